@@ -1,0 +1,17 @@
+// Clock.h -- the two clocks of the show: the high-resolution counter the
+// sequencer bases scene time on, and a millisecond wall clock for the frame
+// clock and the start-up pause. Both count wall time, never processor time.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+uint64_t performanceCounter();
+uint64_t performanceFrequency(); // counts per second
+
+// Milliseconds of wall time since the process started; starts at 1 so that
+// 0 can mean "no reading yet".
+long processClockMs();
+
+} // namespace platform

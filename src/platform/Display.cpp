@@ -1,0 +1,236 @@
+// Display.cpp -- window, context and picture target on SDL2 and OpenGL.
+#include "platform/Display.h"
+
+#include "platform/SdlDisplay.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_GLContext context = nullptr;
+bool offscreen = false;
+bool videoStarted = false;
+
+// The 640x480 picture: one framebuffer object in the window's context.
+GLuint pictureFramebuffer = 0;
+GLuint pictureColour = 0;
+GLuint pictureDepthStencil = 0;
+
+bool machineHasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display && *display) || (wayland && *wayland);
+}
+
+bool startOffscreen()
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::printf("platform: cannot start the offscreen video driver: %s\n", SDL_GetError());
+        return false;
+    }
+    offscreen = true;
+    return true;
+}
+
+bool createPictureTarget()
+{
+    glGenFramebuffers(1, &pictureFramebuffer);
+    glGenRenderbuffers(1, &pictureColour);
+    glGenRenderbuffers(1, &pictureDepthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, pictureColour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kPictureWidth, kPictureHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, pictureDepthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kPictureWidth, kPictureHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pictureColour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              pictureDepthStencil);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::printf("platform: the 640x480 picture target is incomplete\n");
+        return false;
+    }
+    glViewport(0, 0, kPictureWidth, kPictureHeight);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    return true;
+}
+
+// Copies the picture to the real window, scaled to fit with black bars.
+void presentPicture()
+{
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    int shownWidth = width, shownHeight = width * kPictureHeight / kPictureWidth;
+    if (shownHeight > height) {
+        shownHeight = height;
+        shownWidth = height * kPictureWidth / kPictureHeight;
+    }
+    int left = (width - shownWidth) / 2, bottom = (height - shownHeight) / 2;
+
+    // Blits and clears obey the scissor test and the colour mask: lift both.
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer);
+    glBlitFramebuffer(0, 0, kPictureWidth, kPictureHeight, left, bottom, left + shownWidth,
+                      bottom + shownHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    SDL_GL_SwapWindow(window);
+    bindPictureTarget();
+
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+}
+
+} // namespace
+
+bool initVideo()
+{
+    if (videoStarted)
+        return true;
+    const char* forced = std::getenv("SDL_VIDEODRIVER");
+    bool wantsOffscreen = forced && SDL_strcasecmp(forced, "offscreen") == 0;
+    if (wantsOffscreen || (!forced && !machineHasDisplay())) {
+        if (!wantsOffscreen)
+            std::printf("platform: no display found, playing off-screen\n");
+        videoStarted = startOffscreen();
+        return videoStarted;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::printf("platform: cannot open the display (%s), playing off-screen\n", SDL_GetError());
+        videoStarted = startOffscreen();
+        return videoStarted;
+    }
+    videoStarted = true;
+    return true;
+}
+
+bool isOffscreen()
+{
+    return offscreen;
+}
+
+bool createWindow(const char* title, int width, int height, bool fullscreen)
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 1);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+    if (fullscreen && !offscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                              height, flags);
+    if (!window)
+        return false;
+    if (fullscreen && !offscreen)
+        SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+bool createContext()
+{
+    context = SDL_GL_CreateContext(window);
+    return context != nullptr;
+}
+
+bool makeCurrent()
+{
+    if (SDL_GL_MakeCurrent(window, context) != 0)
+        return false;
+    SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
+    return pictureFramebuffer != 0 || createPictureTarget();
+}
+
+void bindPictureTarget()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer);
+}
+
+void swapBuffers()
+{
+    if (!window || !context)
+        return;
+    if (offscreen) {
+        glFlush();
+        return;
+    }
+    presentPicture();
+}
+
+void destroyContext()
+{
+    if (!context)
+        return;
+    SDL_GL_MakeCurrent(window, context);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &pictureFramebuffer);
+    glDeleteRenderbuffers(1, &pictureColour);
+    glDeleteRenderbuffers(1, &pictureDepthStencil);
+    pictureFramebuffer = pictureColour = pictureDepthStencil = 0;
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    context = nullptr;
+}
+
+void destroyWindow()
+{
+    if (!window)
+        return;
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_DestroyWindow(window);
+    window = nullptr;
+}
+
+void shutdownVideo()
+{
+    if (!videoStarted)
+        return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = false;
+    offscreen = false;
+}
+
+bool hasWindow()
+{
+    return window != nullptr;
+}
+
+bool hasContext()
+{
+    return context != nullptr;
+}
+
+SDL_Window* sdlWindow()
+{
+    return window;
+}
+
+SDL_GLContext sdlWindowContext()
+{
+    return context;
+}
+
+} // namespace platform

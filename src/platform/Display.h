@@ -1,0 +1,39 @@
+// Display.h -- the window, its OpenGL context and the 640x480 picture.
+//
+// The show always draws into a 640x480 off-screen target (colour, depth,
+// stencil) that stands in for the window's framebuffer: viewports, screen
+// copies and read-backs all see exactly 640x480, whatever the real window is.
+// swapBuffers() presents that picture scaled to fit the real window with its
+// aspect kept. Without a display everything runs through SDL's offscreen
+// video driver (EGL on Mesa) and presenting is skipped.
+#pragma once
+
+namespace platform {
+
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+
+// Starts the video subsystem. Falls back to the offscreen driver when the
+// machine has no display; says so once on standard output.
+bool initVideo();
+// True when running without a display (nothing is shown, no vsync).
+bool isOffscreen();
+
+// The steps of opening the window, each reported on its own so the shell can
+// word its failure messages.
+bool createWindow(const char* title, int width, int height, bool fullscreen);
+bool createContext();  // compatibility context, double-buffered, depth >= 16, 1-bit stencil
+bool makeCurrent();    // also creates and binds the 640x480 picture target
+void swapBuffers();    // presents the picture; waits for the refresh on a real display
+void destroyContext();
+void destroyWindow();
+void shutdownVideo();
+
+bool hasWindow();
+bool hasContext();
+
+// Binds the 640x480 picture target for drawing and reading again (the window
+// context's default framebuffer as far as the show is concerned).
+void bindPictureTarget();
+
+} // namespace platform

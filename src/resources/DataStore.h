@@ -1,0 +1,54 @@
+// DataStore.h -- reads the show's data files from the packed archive.
+//
+// The archive is a plain run of zlib streams; which bytes belong to which
+// member comes from an ArchiveDirectory compiled into the program. Every
+// member is read, inflated and handed out whole; nothing is cached. The
+// typed loaders live next to the formats they decode:
+//   loadRaw, unpackedSize              DataStore.cpp
+//   loadPngTexture, loadJpeg*          DataStoreImages.cpp
+//   load3ds                            DataStore3ds.cpp
+//   loadSwf                            DataStoreSwf.cpp
+#pragma once
+
+#include "resources/ArchiveDirectory.h"
+
+#include <map>
+#include <string>
+
+struct Lib3dsFile;
+class swfScript;
+
+class DataStore {
+public:
+    // The show's own archive: "bzed.qx7" in the working directory, with the
+    // built-in directory.
+    DataStore();
+    // Any archive with its own directory (tests, tools).
+    DataStore(const std::string& archivePath, const ArchiveDirectory& directory);
+    virtual ~DataStore();
+
+    // A shared resource by name, created on first request (the registry).
+    virtual void* get(const char* name) = 0;
+
+    // The member's bytes followed by one NUL, or null. Caller deletes[] it.
+    unsigned char* loadRaw(const char* name);
+    // The member's unpacked size, or 0 when the name is not in the directory.
+    int unpackedSize(const char* name);
+
+    // Image members into the texture bound to `target`, or into memory.
+    void loadJpegTexture(const char* name, unsigned target);
+    void loadJpegTextureCompressed(const char* name, unsigned target);
+    int loadJpegSize(const char* name, int* width, int* height);
+    int loadJpegPixels(const char* name, unsigned char* rgb);
+    void loadPngTexture(const char* name, int transforms, unsigned target);
+
+    // A new 3DS scene (caller owns it; free with lib3ds_file_free), or null.
+    Lib3dsFile* load3ds(const char* name);
+    // A new animation player over the member (caller owns it).
+    swfScript* loadSwf(const char* name);
+
+protected:
+    std::map<std::string, void*> resources; // the registry's cache
+    std::string archivePath;                 // "bzed.qx7"
+    const ArchiveDirectory* directory;
+};
