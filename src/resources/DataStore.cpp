@@ -1,0 +1,75 @@
+// DataStore.cpp -- raw member reads from the packed archive.
+#include "resources/DataStore.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <memory>
+#include <strings.h>
+
+DataStore::DataStore() : DataStore("bzed.qx7", builtInArchiveDirectory())
+{
+}
+
+DataStore::DataStore(const std::string& path, const ArchiveDirectory& table)
+    : archivePath(path), directory(&table)
+{
+}
+
+DataStore::~DataStore() = default;
+
+namespace {
+
+int findMember(const ArchiveDirectory& directory, const char* name)
+{
+    if (!name)
+        return -1;
+    for (int i = 0; i < directory.count; ++i)
+        if (strcasecmp(directory.names[i], name) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+int DataStore::unpackedSize(const char* name)
+{
+    int index = findMember(*directory, name);
+    return index < 0 ? 0 : directory->unpacked[index];
+}
+
+unsigned char* DataStore::loadRaw(const char* name)
+{
+    int index = findMember(*directory, name);
+    if (index < 0)
+        return nullptr;
+    const long offset = directory->offsets[index];
+    const int packedSize = directory->packed[index];
+    const int unpackedSize = directory->unpacked[index];
+    if (offset < 0 || packedSize < 0 || unpackedSize < 0) {
+        std::printf("error unpacking %s\n", name);
+        return nullptr;
+    }
+
+    std::unique_ptr<unsigned char[]> packed(new unsigned char[packedSize > 0 ? packedSize : 1]);
+    FILE* file = std::fopen(archivePath.c_str(), "rb");
+    if (!file) {
+        std::printf("cannot find %s\n", archivePath.c_str());
+        return nullptr;
+    }
+    bool complete = std::fseek(file, offset, SEEK_SET) == 0 &&
+                    std::fread(packed.get(), 1, packedSize, file) == size_t(packedSize);
+    std::fclose(file);
+
+    // A short archive or a member inflating to another size is corrupt.
+    std::unique_ptr<unsigned char[]> unpacked(new unsigned char[unpackedSize + 1]);
+    uLongf produced = unpackedSize;
+    if (!complete ||
+        uncompress(unpacked.get(), &produced, packed.get(), packedSize) != Z_OK ||
+        produced != uLongf(unpackedSize)) {
+        std::printf("error unpacking %s\n", name);
+        return nullptr;
+    }
+    unpacked[unpackedSize] = 0;
+    return unpacked.release();
+}
