@@ -10,6 +10,16 @@ set(QX_MEMBER_DIR ${CMAKE_BINARY_DIR}/members)
 file(MAKE_DIRECTORY ${QX_MEMBER_DIR})
 set_property(GLOBAL PROPERTY QX_MEMBERS "")
 set_property(GLOBAL PROPERTY QX_DATA_FILES "")
+# One target per output: a custom command's file is only built by a target of
+# its own folder, so the packing step depends on these targets as well.
+set_property(GLOBAL PROPERTY QX_DATA_TARGETS "")
+
+function(_qx_output_target out)
+    get_filename_component(_name ${out} NAME)
+    string(MAKE_C_IDENTIFIER "qx_out_${_name}" _target)
+    add_custom_target(${_target} DEPENDS ${out})
+    set_property(GLOBAL APPEND PROPERTY QX_DATA_TARGETS ${_target})
+endfunction()
 
 function(qx_add_member)
     cmake_parse_arguments(M "" "NAME" "COMMAND;DEPENDS" ${ARGN})
@@ -21,6 +31,7 @@ function(qx_add_member)
         COMMENT "member ${M_NAME}"
         VERBATIM)
     set_property(GLOBAL APPEND PROPERTY QX_MEMBERS ${out})
+    _qx_output_target(${out})
 endfunction()
 
 function(qx_add_data_file)
@@ -32,6 +43,7 @@ function(qx_add_data_file)
         COMMENT "data ${M_OUTPUT}"
         VERBATIM)
     set_property(GLOBAL APPEND PROPERTY QX_DATA_FILES ${M_OUTPUT})
+    _qx_output_target(${M_OUTPUT})
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt,
