@@ -35,12 +35,21 @@ public:
     // The member's unpacked size, or 0 when the name is not in the directory.
     int unpackedSize(const char* name);
 
-    // Image members into the texture bound to `target`, or into memory.
-    void loadJpegTexture(const char* name, unsigned target);
-    void loadJpegTextureCompressed(const char* name, unsigned target);
+    // Image members (decoding in resources/ImageDecoding.h). The texture
+    // loaders upload into the texture bound to the target the image size
+    // selects (textureTargetFor in resources/TextureHolder.h): the caller
+    // binds first. Linear filters, no mipmaps; rows top first. True when
+    // something was uploaded; on failure the bound texture is left as it was.
+    bool loadJpegTexture(const char* name);           // internal format 3 (RGB)
+    bool loadJpegTextureCompressed(const char* name); // DXT1, compressed by the driver
+    // 0 with the image size (nothing decoded), or -1.
     int loadJpegSize(const char* name, int* width, int* height);
+    // RGB triples, top row first, into `rgb`, which holds width × height × 3
+    // bytes as loadJpegSize reports them; 0 or -1.
     int loadJpegPixels(const char* name, unsigned char* rgb);
-    void loadPngTexture(const char* name, int transforms, unsigned target);
+    // `transforms` goes to png_read_png (callers pass 0). Grey, RGB and
+    // RGBA upload as GL_LUMINANCE, GL_RGB and GL_RGBA.
+    bool loadPngTexture(const char* name, int transforms);
 
     // A new 3DS scene (caller owns it; free with lib3ds_file_free), or null.
     Lib3dsFile* load3ds(const char* name);
