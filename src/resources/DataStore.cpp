@@ -51,22 +51,31 @@ unsigned char* DataStore::loadRaw(const char* name)
         return nullptr;
     }
 
-    std::unique_ptr<unsigned char[]> packed(new unsigned char[packedSize > 0 ? packedSize : 1]);
     FILE* file = std::fopen(archivePath.c_str(), "rb");
     if (!file) {
         std::printf("cannot find %s\n", archivePath.c_str());
         return nullptr;
     }
-    bool complete = std::fseek(file, offset, SEEK_SET) == 0 &&
-                    std::fread(packed.get(), 1, packedSize, file) == size_t(packedSize);
+    // A member reaching past the end of the archive is corrupt; checking the
+    // file size first also keeps a damaged directory from sizing a buffer.
+    std::unique_ptr<unsigned char[]> packed;
+    bool complete = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) >= offset + packedSize &&
+                    std::fseek(file, offset, SEEK_SET) == 0;
+    if (complete) {
+        packed.reset(new unsigned char[packedSize > 0 ? packedSize : 1]);
+        complete = std::fread(packed.get(), 1, packedSize, file) == size_t(packedSize);
+    }
     std::fclose(file);
 
     // A short archive or a member inflating to another size is corrupt.
-    std::unique_ptr<unsigned char[]> unpacked(new unsigned char[unpackedSize + 1]);
-    uLongf produced = unpackedSize;
-    if (!complete ||
-        uncompress(unpacked.get(), &produced, packed.get(), packedSize) != Z_OK ||
-        produced != uLongf(unpackedSize)) {
+    std::unique_ptr<unsigned char[]> unpacked;
+    uLongf produced = uLongf(unpackedSize);
+    if (complete) {
+        unpacked.reset(new unsigned char[size_t(unpackedSize) + 1]);
+        complete = uncompress(unpacked.get(), &produced, packed.get(), uLong(packedSize)) == Z_OK &&
+                   produced == uLongf(unpackedSize);
+    }
+    if (!complete) {
         std::printf("error unpacking %s\n", name);
         return nullptr;
     }

@@ -121,6 +121,9 @@ Canvas loadingPicture()
     Pen frame = glowPen(kGreen, 1.5f, 5, 0.5f);
     stroke(c, rectPoints(kBarLeft - 5, kBarTop - 5, kBarRight - kBarLeft + 10, kBarBottom - kBarTop + 10), true,
            frame);
+    // The strip itself stays black: the bar's unfilled part shows as a slot.
+    fillRect(c, kBarLeft - 1, kBarTop - 1, kBarRight - kBarLeft + 2, kBarBottom - kBarTop + 2, {0, 0, 0, 1},
+             Mode::Over);
 
     Font title(fontPath("DejaVuSans-Bold.ttf"), 78);
     Font small(fontPath("DejaVuSansMono.ttf"), 15);
