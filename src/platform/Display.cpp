@@ -150,6 +150,20 @@ bool createWindow(const char* title, int width, int height, bool fullscreen)
     return true;
 }
 
+bool windowHasGlSurface()
+{
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL);
+}
+
+bool glLibraryReady()
+{
+    // Creating an OpenGL window loads the driver; loading again only counts up.
+    if (SDL_GL_LoadLibrary(nullptr) != 0)
+        return false;
+    SDL_GL_UnloadLibrary();
+    return true;
+}
+
 bool createContext()
 {
     context = SDL_GL_CreateContext(window);
@@ -162,6 +176,24 @@ bool makeCurrent()
         return false;
     SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
     return pictureFramebuffer != 0 || createPictureTarget();
+}
+
+bool pictureHasFormat(int depthBits, int stencilBits)
+{
+    if (!pictureFramebuffer)
+        return false;
+    bindPictureTarget();
+    GLint depth = 0, stencil = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    return depth >= depthBits && stencil >= stencilBits;
+}
+
+bool releaseCurrent()
+{
+    if (!context)
+        return true;
+    return SDL_GL_MakeCurrent(window, nullptr) == 0;
 }
 
 void bindPictureTarget()

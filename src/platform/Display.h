@@ -22,8 +22,13 @@ bool isOffscreen();
 // The steps of opening the window, each reported on its own so the shell can
 // word its failure messages.
 bool createWindow(const char* title, int width, int height, bool fullscreen);
+bool windowHasGlSurface(); // the window can carry an OpenGL context
+bool glLibraryReady();     // the GL driver is loaded and offers a usable configuration
 bool createContext();  // compatibility context, double-buffered, depth >= 16, 1-bit stencil
 bool makeCurrent();    // also creates and binds the 640x480 picture target
+// True when the picture target has at least these depth and stencil bits.
+bool pictureHasFormat(int depthBits, int stencilBits);
+bool releaseCurrent(); // no context current any more
 void swapBuffers();    // presents the picture; waits for the refresh on a real display
 void destroyContext();
 void destroyWindow();

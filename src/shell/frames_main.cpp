@@ -1,5 +1,7 @@
-// quorvex_main.cpp -- the frame tool's entry point (placeholder until the shell lands).
-int main()
+// frames_main.cpp -- the frame tool's entry point.
+#include "shell/FrameTool.h"
+
+int main(int argc, char** argv)
 {
-    return 0;
+    return runFrameTool(argc, argv);
 }

@@ -1,5 +1,7 @@
-// quorvex_main.cpp -- the show's entry point (placeholder until the shell lands).
-int main()
+// quorvex_main.cpp -- the show's entry point.
+#include "shell/MainLoop.h"
+
+int main(int argc, char** argv)
 {
-    return 0;
+    return runShow(argc, argv);
 }

@@ -1,0 +1,283 @@
+// FrameTool.cpp -- the frame tool's options and its fixed-step loop.
+//
+// It runs the show's own start-up (loading screen included, without the
+// pause and, unless asked, without music) and then renders the Demo with
+// the frame clock as its time source.
+#include "shell/FrameTool.h"
+
+#include "platform/Clock.h"
+#include "platform/Display.h"
+#include "shell/PngFile.h"
+#include "shell/ShellState.h"
+#include "shell/Window.h"
+#include "timeline/Demo.h"
+#include "timeline/Scene.h"
+
+#include <GL/gl.h>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+bool readNumber(const char* text, double& value)
+{
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+bool readTimes(const char* text, std::vector<double>& times)
+{
+    std::string list = text ? text : "";
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t end = list.find(',', at);
+        if (end == std::string::npos)
+            end = list.size();
+        double t;
+        if (!readNumber(list.substr(at, end - at).c_str(), t))
+            return false;
+        times.push_back(t);
+        at = end + 1;
+    }
+    return !times.empty();
+}
+
+// The picture, top row first, made opaque: the show's alpha means nothing on screen.
+std::vector<unsigned char> readOpaquePicture()
+{
+    const int w = platform::kPictureWidth, h = platform::kPictureHeight;
+    std::vector<unsigned char> bottomUp(w * h * 4), topDown(w * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&topDown[y * w * 4], &bottomUp[(h - 1 - y) * w * 4], w * 4);
+    for (int i = 3; i < w * h * 4; i += 4)
+        topDown[i] = 255;
+    return topDown;
+}
+
+bool makeFolder(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    return mkdir(path.c_str(), 0777) == 0;
+}
+
+} // namespace
+
+std::string frameToolUsage()
+{
+    return "usage: quorvex-frames [options]\n"
+           "Renders the show off-screen on a fixed time step and writes 640x480 PNG\n"
+           "pictures at chosen timeline times (seconds from the start of the show),\n"
+           "named by the time: 15.500.png. Runs from the folder that holds the data.\n"
+           "  --step S     seconds per frame (default 0.02)\n"
+           "  --at T,T,..  timeline times to write pictures at\n"
+           "  --every S    also a picture every S seconds\n"
+           "  --out DIR    folder for the pictures (default .; created if missing)\n"
+           "  --until T    stop at timeline time T (default: the last picture asked\n"
+           "               for, or the end of the show)\n"
+           "  --scene N    start at scene N (0..7), as the show's option s\n"
+           "  --offset F   seconds added to scene time, as the show's option t (default 0)\n"
+           "  --low        lower quality, as the show's option g\n"
+           "  --music      play the soundtrack along\n"
+           "  --help       this text\n"
+           "Exit status: 0 when every picture was written and no GL error was raised,\n"
+           "1 otherwise, 2 for bad arguments.\n";
+}
+
+std::string frameFileName(double t)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%.3f.png", t);
+    return name;
+}
+
+bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string flag = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto needs = [&](const char* what) {
+            error = "quorvex-frames: " + flag + " needs " + what;
+            return false;
+        };
+        double number;
+        if (flag == "--help") {
+            options.help = true;
+        } else if (flag == "--low") {
+            options.low = true;
+        } else if (flag == "--music") {
+            options.music = true;
+        } else if (flag == "--step") {
+            if (!readNumber(value, number) || number <= 0)
+                return needs("a positive number of seconds");
+            options.step = number;
+            ++i;
+        } else if (flag == "--every") {
+            if (!readNumber(value, number) || number <= 0)
+                return needs("a positive number of seconds");
+            options.every = number;
+            ++i;
+        } else if (flag == "--until") {
+            if (!readNumber(value, number) || number < 0)
+                return needs("a time in seconds");
+            options.until = number;
+            ++i;
+        } else if (flag == "--offset") {
+            if (!readNumber(value, number))
+                return needs("a number of seconds");
+            options.timeOffset = static_cast<float>(number);
+            ++i;
+        } else if (flag == "--scene") {
+            if (!readNumber(value, number) || number < 0 || number != std::floor(number) ||
+                number > 1000)
+                return needs("a scene number");
+            options.scene = static_cast<int>(number);
+            ++i;
+        } else if (flag == "--at") {
+            if (!readTimes(value, options.at))
+                return needs("a comma-separated list of times");
+            ++i;
+        } else if (flag == "--out") {
+            if (!value || !*value)
+                return needs("a folder");
+            options.out = value;
+            ++i;
+        } else {
+            error = "quorvex-frames: unknown option " + flag + " (see --help)";
+            return false;
+        }
+    }
+    return true;
+}
+
+int runFrameTool(int argc, char** argv)
+{
+    FrameToolOptions options;
+    std::string error;
+    if (!parseFrameToolOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s", frameToolUsage().c_str());
+        return 0;
+    }
+    if (!makeFolder(options.out)) {
+        std::fprintf(stderr, "quorvex-frames: cannot make the folder %s\n", options.out.c_str());
+        return 1;
+    }
+
+    // Off-screen whatever the machine has.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!options.music)
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    ShellState& shell = theShell();
+    shell.fullscreen = false;
+    shell.startScene = options.scene;
+    shell.good = options.low ? 0 : 1;
+    shell.timeOffset = options.timeOffset;
+    shell.pauseSeconds = 0.0;
+    shell.playMusic = options.music;
+    shell.followFrameClock = true;
+    if (!openGlWindow(shell, "Quorvex", platform::kPictureWidth, platform::kPictureHeight, 32))
+        return 1;
+    Demo* demo = static_cast<Demo*>(shell.currentEffect);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    // Timeline time = frame clock + the start of the scene played first.
+    const double base = demo->scenes[demo->current]->start;
+    const double showEnd = demo->accumulated;
+    std::vector<double> wanted = options.at;
+    // Without an end of its own the run goes on until the Demo ends the show;
+    // a show still running a second past the sum of its durations has failed.
+    double until = options.until;
+    bool toTheEnd = until < 0 && (wanted.empty() || options.every > 0);
+    if (until < 0)
+        until = toTheEnd ? showEnd + 1.0 : *std::max_element(wanted.begin(), wanted.end());
+    if (options.every > 0)
+        for (long k = 0; base + k * options.every <= std::min(until, showEnd) + 1e-9; ++k)
+            wanted.push_back(base + k * options.every);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+
+    int failures = 0;
+    size_t next = 0;
+    for (; next < wanted.size() && wanted[next] < base - 1e-9; ++next) {
+        std::printf("quorvex-frames: %.3f s is before the start scene\n", wanted[next]);
+        ++failures;
+    }
+
+    int glErrors = 0, frames = 0;
+    bool ended = false;
+    long started = platform::processClockMs();
+    for (long k = 0;;) {
+        // The next frame is the next grid point, or a wanted time before it.
+        double clock = k * options.step;
+        bool wantedNow = next < wanted.size() && wanted[next] - base <= clock + 1e-9;
+        if (wantedNow && wanted[next] - base < clock - 1e-9)
+            clock = wanted[next] - base;
+        else
+            ++k;
+        if (base + clock > until + 1e-9)
+            break;
+
+        shell.frameClock = clock;
+        demo->prepareFrame();
+        int sceneIndex = demo->current;
+        float sceneStart = demo->scenes[sceneIndex]->start;
+        int result = demo->render(static_cast<float>(clock));
+        glFlush();
+        ++frames;
+        for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+            if (glErrors++ < 10)
+                std::printf("quorvex-frames: GL error 0x%04x at %.3f s\n", e, base + clock);
+        }
+
+        for (; wantedNow && next < wanted.size() && wanted[next] - base <= clock + 1e-9; ++next) {
+            std::string path = options.out + "/" + frameFileName(wanted[next]);
+            if (writePng(path, platform::kPictureWidth, platform::kPictureHeight,
+                         readOpaquePicture().data()))
+                std::printf("quorvex-frames: wrote %s (scene %d, %.3f s into it)\n", path.c_str(),
+                            sceneIndex, base + clock - sceneStart);
+            else
+                ++failures;
+        }
+        if (result == 1) {
+            ended = true;
+            std::printf("quorvex-frames: show ended at %.3f s\n", base + clock);
+            break;
+        }
+    }
+    double seconds = (platform::processClockMs() - started) * 0.001;
+    std::printf("quorvex-frames: %d frames in %.2f s (%.0f frames per second)\n", frames, seconds,
+                seconds > 0 ? frames / seconds : 0.0);
+
+    if (toTheEnd && !ended) {
+        std::printf("quorvex-frames: the show did not end by %.3f s\n", until);
+        ++failures;
+    }
+    for (; next < wanted.size(); ++next) {
+        std::printf("quorvex-frames: no picture at %.3f s: %s\n", wanted[next],
+                    ended ? "the show had ended" : "past --until");
+        ++failures;
+    }
+    if (glErrors)
+        std::printf("quorvex-frames: %d GL errors\n", glErrors);
+    closeGlWindow(shell);
+    std::fflush(stdout);
+    return failures || glErrors ? 1 : 0;
+}

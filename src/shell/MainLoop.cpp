@@ -1,0 +1,77 @@
+// MainLoop.cpp -- frame clock, frame-rate print and the message loop.
+//
+// The loop never waits for messages: while the window is active it renders
+// whenever no message is pending, as fast as buffer swaps allow.
+#include "shell/MainLoop.h"
+
+#include "platform/Clock.h"
+#include "platform/Display.h"
+#include "platform/Messages.h"
+#include "shell/CommandLine.h"
+#include "shell/Keys.h"
+#include "shell/ShellState.h"
+#include "shell/Window.h"
+#include "timeline/Effect.h"
+
+#include <GL/gl.h>
+#include <cstdio>
+
+int renderFrame(ShellState& shell)
+{
+    long now = platform::processClockMs();
+    if (shell.lastClock != 0)
+        shell.frameClock += (now - shell.lastClock) * 0.001;
+    shell.lastClock = now;
+
+    int result = 0;
+    if (shell.currentEffect) {
+        shell.currentEffect->prepareFrame();
+        result = shell.currentEffect->render(static_cast<float>(shell.frameClock));
+    }
+    // The capture step writes the frame here once capture to a file exists.
+
+    if (shell.frameCount == 0)
+        shell.fpsTimer = platform::processClockMs();
+    shell.frameCount += 1;
+    if (shell.frameCount % 100 == 0) {
+        long at = platform::processClockMs();
+        std::printf("fps = %f\n", 100 / ((at - shell.fpsTimer) * 0.001));
+        shell.fpsTimer = at;
+    }
+
+    glFlush();
+    if (result == 1)
+        shell.quit = true;
+    return 1;
+}
+
+int runShow(int argc, char** argv)
+{
+    ShellState& shell = theShell();
+    shell.fullscreen = true;
+    parseCommandLine(joinArguments(argc, argv), shell);
+
+    if (!openGlWindow(shell, "Quorvex", 640, 480, 32))
+        return 0;
+    shell.keys.clear();
+
+    while (!shell.quit) {
+        platform::Message message;
+        if (platform::peekMessage(message)) {
+            if (message.id == platform::MessageId::quit) {
+                shell.quit = true;
+                shell.exitCode = static_cast<int>(message.wParam);
+                break;
+            }
+            windowProc(shell, message);
+        } else if (shell.active) {
+            renderFrame(shell);
+            platform::swapBuffers();
+            processKeys(shell);
+        }
+    }
+
+    closeGlWindow(shell);
+    std::fflush(stdout);
+    return shell.exitCode;
+}

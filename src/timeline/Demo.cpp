@@ -1,0 +1,315 @@
+// Demo.cpp -- the scene sequencer and the demo start-up with its loading screen.
+//
+// Relies on the scene factory for the eight scenes, the platform clocks and
+// display, and the shell's key handler (capture switched on at start-up).
+#include "timeline/Demo.h"
+
+#include "platform/Clock.h"
+#include "platform/Display.h"
+#include "resources/DemoResources.h"
+#include "scenes/SceneFactory.h"
+#include "shell/Keys.h"
+#include "shell/ShellState.h"
+#include "timeline/Scene.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+Demo::Demo(DemoResources* resources, bool playMusic) : resources(resources), playMusic(playMusic)
+{
+    // The full-screen mask "tvmask2.jpg" is created here with the overlay image.
+    if (playMusic)
+        openMusic();
+}
+
+void Demo::append(Scene* scene)
+{
+    if (count >= kMaxScenes - 1) {
+        std::printf("demo: the timeline is full, scene dropped\n");
+        return;
+    }
+    scene->start = static_cast<float>(accumulated);
+    accumulated += scene->duration;
+    scenes[count] = scene;
+    count += 1;
+    scenes[count] = nullptr;
+}
+
+int Demo::loadStep()
+{
+    // The scenes are built in this order whatever the timeline order: the
+    // procedural content draws from one random sequence in construction order.
+    switch (count) {
+    case 0:
+        heldCredits = createCreditsScene(resources);
+        heldBugs = createBugsScene(resources);
+        linkCreditsToBugs(heldCredits, heldBugs);
+        append(createIntroScene(resources));
+        break;
+    case 1: append(createPlaneScene(resources)); break;
+    case 2: append(createLineCubeScene(resources)); break;
+    case 3: append(createTunnelScene(resources)); break;
+    case 4: append(createGreetsScene(resources)); break;
+    case 5:
+        append(heldCredits);
+        append(heldBugs);
+        break;
+    case 7: append(createEndScene(resources)); break;
+    default: break;
+    }
+    scenes[count] = nullptr;
+    return count;
+}
+
+void Demo::setScene(int index)
+{
+    if (index >= count) {
+        std::printf("scene to set is too high\n");
+        return;
+    }
+    if (index < 0)
+        return;
+    current = index;
+    if (firstFrame)
+        positionMusic(static_cast<int>(scenes[current]->start * 1000));
+}
+
+int Demo::onChar(int character, int, int)
+{
+    if ((character & 0xff) == 'a')
+        skip = true;
+    return 0;
+}
+
+double Demo::localTime(const Scene& scene, float frameClock) const
+{
+    double elapsed;
+    if (followFrameClock)
+        elapsed = static_cast<double>(frameClock) - frameClockStart;
+    else
+        elapsed = static_cast<double>(platform::performanceCounter() - counterStart) /
+                  static_cast<double>(counterFrequency);
+    return elapsed + timeOffset + syncOffset - scene.start;
+}
+
+void Demo::rebaseClock(float frameClock)
+{
+    counterStart = platform::performanceCounter();
+    frameClockStart = frameClock;
+}
+
+int Demo::render(float frameClock)
+{
+    if (current >= count || !scenes[current])
+        return 1;
+    if (!attributesPushed) {
+        glPushAttrib(GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT |
+                     GL_CURRENT_BIT);
+        attributesPushed = true;
+    }
+
+    if (firstFrame) {
+        counterFrequency = platform::performanceFrequency();
+        startMusic();
+        rebaseClock(frameClock);
+        if (current != 0) {
+            // Starting mid-way: the timeline joins the music where it was
+            // positioned. The frame clock, and a show without music, start
+            // exactly at the scene.
+            if (music && !followFrameClock)
+                syncOffset = musicTimeAfterTick();
+            else
+                syncOffset = scenes[current]->start;
+        }
+        firstFrame = false;
+    }
+
+    Scene* scene = scenes[current];
+    int result = scene->render(static_cast<float>(localTime(*scene, frameClock)));
+
+    if (result != 0 || skip) {
+        glPopAttrib();
+        attributesPushed = false;
+        current += 1;
+        if (!scenes[current])
+            return 1;
+        if (scenes[current]->white)
+            *scenes[current]->white = 0;
+        if (skip) {
+            // The next scene starts at once, at local time timeOffset; the
+            // music plays on where it is.
+            skip = false;
+            syncOffset = scenes[current]->start;
+            rebaseClock(frameClock);
+        }
+    }
+
+    drawOverlay();
+    return 0;
+}
+
+void Demo::drawOverlay()
+{
+    glColor4f(1, 1, 1, 1);
+    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    // The full-screen mask is drawn here with the overlay image.
+}
+
+void Demo::openMusic()
+{
+    // The soundtrack named by "mp3" in "demo.cfg" is opened here, paused.
+}
+
+void Demo::positionMusic(int milliseconds)
+{
+    (void)milliseconds;
+    if (!music)
+        return;
+}
+
+void Demo::startMusic()
+{
+    if (!music)
+        return;
+}
+
+float Demo::musicTimeAfterTick()
+{
+    return 0.0f;
+}
+
+// ---- the demo start-up -----------------------------------------------------
+
+namespace {
+
+// The extensions the show draws with, as the extension layer loads them.
+const char* const kRequiredExtensions =
+    "GL_ARB_multitexture GL_NV_register_combiners GL_NV_texture_shader "
+    "GL_ARB_texture_compression GL_EXT_secondary_color GL_EXT_texture_object  "
+    "WGL_ARB_pbuffer WGL_ARB_pixel_format GL_NV_texture_rectangle GL_NV_vertex_program";
+
+// What the scenes built so far draw with. The extension layer takes over the
+// full list above.
+const char* const kExtensionsInUse = "GL_ARB_multitexture";
+
+// True when every blank-separated name of `list` is in the driver's
+// extension string; the missing names are collected in `missing`.
+bool driverHasExtensions(const char* list, std::string& missing)
+{
+    const char* offered = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    std::string all = std::string(" ") + (offered ? offered : "") + " ";
+    std::string names = list;
+    size_t at = 0;
+    while (at < names.size()) {
+        size_t end = names.find(' ', at);
+        if (end == std::string::npos)
+            end = names.size();
+        std::string name = names.substr(at, end - at);
+        if (!name.empty() && all.find(" " + name + " ") == std::string::npos)
+            missing += (missing.empty() ? "" : " ") + name;
+        at = end + 1;
+    }
+    return missing.empty();
+}
+
+int barDraws = 0;
+
+void clearAndPresent()
+{
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+    platform::swapBuffers();
+}
+
+// The loading picture "tamoload.png" goes under the bar once images can be
+// read from the archive.
+void drawLoadingPicture()
+{
+}
+
+} // namespace
+
+void setLoadingProjection()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 640, 480, 0, 0, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+int loadingBarDraws()
+{
+    return barDraws;
+}
+
+void drawLoadingBar(float v)
+{
+    drawLoadingPicture();
+    glColor4f(1, 1, 1, 1);
+    float x = (v + 1) * 0.1f * 406 + 101;
+    glBegin(GL_QUADS);
+    glVertex2f(101, 221);
+    glVertex2f(x, 221);
+    glVertex2f(x, 240);
+    glVertex2f(101, 240);
+    glEnd();
+    glFlush();
+    platform::swapBuffers();
+    barDraws += 1;
+}
+
+bool initDemo(ShellState& shell)
+{
+    if (shell.captureRequested) {
+        // The capture file and its read-back buffer are opened here once
+        // capture to a file exists.
+        shell.keys.set(109);
+        processKeys(shell);
+    }
+
+    (void)kRequiredExtensions;
+    std::string missing;
+    if (!driverHasExtensions(kExtensionsInUse, missing)) {
+        std::printf("Necessary extensions are not supported: %s", missing.c_str());
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    std::printf("success\n");
+
+    DemoResources* resources = new DemoResources();
+    resources->good = shell.good;
+    Demo* demo = new Demo(resources, shell.playMusic);
+    demo->timeOffset = shell.timeOffset;
+
+    clearAndPresent();
+    setLoadingProjection();
+    drawLoadingBar(0);
+    int n;
+    do {
+        n = demo->loadStep();
+        for (int i = 0; i <= 9; ++i)
+            drawLoadingBar(n + i * 0.09090909f);
+    } while (n < 8);
+    glColor4f(1, 1, 1, 1);
+    clearAndPresent();
+
+    // The pause before the show, on the wall clock.
+    long waitStart = platform::processClockMs();
+    long pause = static_cast<long>(shell.pauseSeconds * 1000);
+    while (platform::processClockMs() - waitStart < pause)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    if (shell.startScene >= 0)
+        demo->setScene(shell.startScene);
+    if (shell.captureRequested || shell.followFrameClock)
+        demo->followFrameClock = true;
+    shell.currentEffect = demo;
+    return true;
+}

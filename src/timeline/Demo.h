@@ -1,0 +1,89 @@
+// Demo.h -- the sequencer: plays the eight timeline scenes one after another
+// against the clock, behind a loading screen built by the demo start-up.
+//
+// Time comes from the high-resolution counter, based at the first frame and
+// again at every skip, so the picture cannot drift; in followFrameClock mode
+// (capture, the frame tool) it comes from the frame clock the shell hands to
+// render instead. Either way a scene sees 0 at its own start.
+#pragma once
+
+#include "timeline/Effect.h"
+
+#include <cstdint>
+
+class COverlayImage;
+class DemoResources;
+class MusicStream;
+class Scene;
+struct ShellState;
+
+class Demo : public Effect {
+public:
+    // `playMusic` false leaves the soundtrack closed (the frame tool, tests).
+    explicit Demo(DemoResources* resources, bool playMusic = true);
+
+    // Builds the next part of the timeline; returns the number of scenes in
+    // the list. Called until it returns 8: counts 1, 2, 3, 4, 5, 7, 8.
+    int loadStep();
+    // Starts the show at scene `index` instead of the first; before the first frame.
+    void setScene(int index);
+    // Puts a built scene at the end of the timeline.
+    void append(Scene* scene);
+
+    int prepareFrame() override { return 0; }
+    // One frame of the current scene; 1 when the last scene has ended.
+    int render(float frameClock) override;
+    // `a` skips to the next scene.
+    int onChar(int character, int, int) override;
+
+    static constexpr int kMaxScenes = 10; // list capacity, with its null end
+
+    DemoResources* resources;
+    COverlayImage* overlay = nullptr;
+    MusicStream* music = nullptr;
+    bool playMusic;
+    bool firstFrame = true;
+    Scene* scenes[kMaxScenes] = {};
+    int current = 0;
+    int count = 0;
+    bool skip = false;
+    double accumulated = 0.0; // seconds: durations of the scenes appended so far
+    bool followFrameClock = false;
+
+    // The clock.
+    uint64_t counterFrequency = 0; // counts per second
+    uint64_t counterStart = 0;     // counter reading the time is based on
+    double frameClockStart = 0.0;  // frame clock (s) the time is based on, followFrameClock mode
+    float timeOffset = -0.04f;     // seconds, option t
+    float syncOffset = 0.0f;       // seconds: timeline time at the base
+    bool attributesPushed = false;
+
+private:
+    double localTime(const Scene& scene, float frameClock) const;
+    void rebaseClock(float frameClock);
+
+    // The soundtrack's part; each does nothing while there is no stream.
+    void openMusic();
+    void positionMusic(int milliseconds);
+    void startMusic();
+    float musicTimeAfterTick(); // seconds
+
+    void drawOverlay();
+
+    // Built at the first step, appended at the sixth.
+    Scene* heldCredits = nullptr;
+    Scene* heldBugs = nullptr;
+};
+
+// The demo start-up, run once the window's context is current: extension
+// test, resources, Demo, loading screen, the pause, then the Demo becomes the
+// shell's current effect. Ends the process when an extension is missing.
+bool initDemo(ShellState& shell);
+
+// One picture of the loading screen with the bar at value v (0 .. 9 fills
+// 40.6 x (v + 1) pixels from x = 101), presented at once.
+void drawLoadingBar(float v);
+// How many times drawLoadingBar has run in this process.
+int loadingBarDraws();
+// The loading screen's projection: pixels, y growing downwards.
+void setLoadingProjection();
