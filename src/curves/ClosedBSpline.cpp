@@ -1,0 +1,42 @@
+// ClosedBSpline.cpp -- sampling the closed B-spline.
+#include "curves/ClosedBSpline.h"
+
+#include <cmath>
+
+void ClosedBSpline::addPoint(const Vec3& p)
+{
+    points.push_back(p);
+}
+
+void ClosedBSpline::addPoint(float x, float y, float z)
+{
+    points.push_back({x, y, z});
+}
+
+Vec3 ClosedBSpline::pointAt(float u) const
+{
+    const long long n = static_cast<long long>(points.size());
+    if (n == 0)
+        return {0, 0, 0};
+    const long long i = static_cast<long long>(std::floor(u));
+    const float t = u - static_cast<float>(i);
+
+    const double sixth = 0.16666666666666666;
+    const float t2 = t * t, t3 = t2 * t, s = 1 - t;
+    const float w[4] = {
+        float(s * s * s * sixth),
+        float((3 * t3 - 6 * t2 + 4) * sixth),
+        float((-3 * t3 + 3 * t2 + 3 * t + 1) * sixth),
+        float(t3 * sixth),
+    };
+    // Mathematical remainder, so negative parameters wrap like positive ones.
+    const long long first = ((i % n) + n) % n;
+    Vec3 result{0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const Vec3& p = points[static_cast<size_t>((first + k) % n)];
+        result.x += w[k] * p.x;
+        result.y += w[k] * p.y;
+        result.z += w[k] * p.z;
+    }
+    return result;
+}

@@ -1,0 +1,156 @@
+// 3DS members parsed from the archive through the in-memory reader.
+#include "model/TestArchive.h"
+
+#include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A one-triangle scene saved by lib3ds itself, as bytes.
+std::vector<unsigned char> triangleScene()
+{
+    Lib3dsFile* file = lib3ds_file_new();
+    Lib3dsMesh* mesh = lib3ds_mesh_new("Tri");
+    lib3ds_mesh_new_point_list(mesh, 3);
+    lib3ds_mesh_new_face_list(mesh, 1);
+    const float points[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            mesh->pointL[i].pos[k] = points[i][k];
+    for (int i = 0; i < 3; ++i)
+        mesh->faceL[0].points[i] = i;
+    lib3ds_file_insert_mesh(file, mesh);
+    const char* path = "datastore3ds_triangle.3ds";
+    EXPECT_TRUE(lib3ds_file_save(file, path));
+    lib3ds_file_free(file);
+    std::vector<unsigned char> bytes;
+    FILE* in = std::fopen(path, "rb");
+    for (int c; in && (c = std::fgetc(in)) != EOF;)
+        bytes.push_back(static_cast<unsigned char>(c));
+    if (in)
+        std::fclose(in);
+    std::remove(path);
+    return bytes;
+}
+
+// A chunk: id, length, payload.
+std::vector<unsigned char> chunk(unsigned id, const std::vector<unsigned char>& payload)
+{
+    size_t length = payload.size() + 6;
+    std::vector<unsigned char> bytes = {
+        static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
+        static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
+        static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+}
+
+std::vector<unsigned char> operator+(std::vector<unsigned char> a,
+                                     const std::vector<unsigned char>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class DataStore3ds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scene = triangleScene();
+        ASSERT_GT(scene.size(), 20u);
+        archive.add("tri.3ds", scene);
+        archive.add("notes.txt", std::vector<unsigned char>(64, 'x'));
+        // Chunks that claim a size of 0 bytes, in the main list and inside a
+        // camera, whose list lib3ds walks on its own.
+        const std::vector<unsigned char> empty = {0x34, 0x12, 0, 0, 0, 0};
+        archive.add("lying.3ds", chunk(0x4D4D, empty + empty));
+        archive.add("lyingcamera.3ds",
+                    chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, std::vector<unsigned char>{'c', 0} +
+                                                                  chunk(0x4700, std::vector<unsigned char>(32) + empty)))));
+        // A face corner naming a point the mesh does not have.
+        std::vector<unsigned char> points = {1, 0};
+        points.resize(2 + 12);
+        archive.add("badface.3ds",
+                    chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, std::vector<unsigned char>{'m', 0} +
+                                                                  chunk(0x4100, chunk(0x4110, points) +
+                                                                                    chunk(0x4120, {1, 0, 0, 0, 0, 0, 1, 0, 0, 0}))))));
+        // Every cut of the file: the reader must stay inside the bytes.
+        for (size_t cut = 1; cut < scene.size(); cut += 7)
+            archive.add("cut" + std::to_string(cut) + ".3ds",
+                        std::vector<unsigned char>(scene.begin(), scene.begin() + cut));
+        archive.write(path);
+    }
+    void TearDown() override { std::remove(path); }
+
+    const char* path = "datastore3ds_test.qx7";
+    std::vector<unsigned char> scene;
+    testsupport::TestArchive archive;
+};
+
+} // namespace
+
+TEST_F(DataStore3ds, ReadsAMemberIntoALib3dsFile)
+{
+    testsupport::TestStore store(path, archive.directory());
+    Lib3dsFile* file = store.load3ds("TRI.3DS"); // names ignore case
+    ASSERT_NE(file, nullptr);
+    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, "Tri");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->points, 3u);
+    EXPECT_EQ(mesh->pointL[2].pos[1], 2.0f);
+    EXPECT_EQ(mesh->faces, 1u);
+    lib3ds_file_free(file);
+}
+
+TEST_F(DataStore3ds, FailuresGiveNullWithTheirMessages)
+{
+    testsupport::TestStore store(path, archive.directory());
+    struct Case {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"notes.txt", "error reading notes.txt\n"},
+        {"lying.3ds", "error reading lying.3ds\n"},
+        {"badface.3ds", "error reading badface.3ds\n"},
+        {"missing.3ds", ""},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        Lib3dsFile* file = store.load3ds(c.name);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.name;
+        EXPECT_EQ(file, nullptr) << c.name;
+    }
+}
+
+TEST_F(DataStore3ds, AChunkListThatNeverEndsStopsTheRead)
+{
+    testsupport::TestStore store(path, archive.directory());
+    testing::internal::CaptureStdout();
+    Lib3dsFile* file = store.load3ds("lyingcamera.3ds");
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(printed, "error reading lyingcamera.3ds\n");
+}
+
+TEST_F(DataStore3ds, TruncatedFilesLoadOrFailWithoutLeavingTheBuffer)
+{
+    testsupport::TestStore store(path, archive.directory());
+    for (size_t cut = 1; cut < scene.size(); cut += 7) {
+        std::string name = "cut" + std::to_string(cut) + ".3ds";
+        testing::internal::CaptureStdout();
+        Lib3dsFile* file = store.load3ds(name.c_str());
+        std::string printed = testing::internal::GetCapturedStdout();
+        if (file) {
+            EXPECT_EQ(printed, "") << name;
+            lib3ds_file_free(file);
+        } else {
+            EXPECT_EQ(printed, "error reading " + name + "\n");
+        }
+    }
+}
