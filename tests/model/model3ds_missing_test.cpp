@@ -1,22 +1,19 @@
 // A model whose file did not load behaves as an empty file.
 #include "model/Model3ds.h"
-#include "model/TestArchive.h"
+#include "support/TestArchive.h"
 #include "support/GlContext.h"
 
 #include <GL/gl.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 using testsupport::GlTest;
 
 TEST_F(GlTest, ModelWithoutAFileChangesNothing)
 {
-    testsupport::TestArchive archive;
-    archive.add("other.txt", {'h', 'i'});
-    archive.write("model3ds_missing.qx7");
-    testsupport::TestStore store("model3ds_missing.qx7", archive.directory());
+    testsupport::TestArchive archive({testsupport::member("other.txt", "hi")});
+    testsupport::TestStore store(archive);
 
     testing::internal::CaptureStdout();
     Model3ds model("scene.3ds", &store);
@@ -49,5 +46,4 @@ TEST_F(GlTest, ModelWithoutAFileChangesNothing)
     for (int k = 0; k < 15; ++k)
         EXPECT_EQ(fallback.m[k], 0) << k;
     EXPECT_EQ(fallback.m[15], 1);
-    std::remove("model3ds_missing.qx7");
 }

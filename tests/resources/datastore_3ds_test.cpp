@@ -1,5 +1,5 @@
 // 3DS members parsed from the archive through the in-memory reader.
-#include "model/TestArchive.h"
+#include "support/TestArchive.h"
 
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,7 +28,9 @@ std::vector<unsigned char> triangleScene()
     for (int i = 0; i < 3; ++i)
         mesh->faceL[0].points[i] = i;
     lib3ds_file_insert_mesh(file, mesh);
-    const char* path = "datastore3ds_triangle.3ds";
+    // Each test runs in its own process, possibly side by side.
+    std::string name = "datastore3ds_triangle" + std::to_string(getpid()) + ".3ds";
+    const char* path = name.c_str();
     EXPECT_TRUE(lib3ds_file_save(file, path));
     lib3ds_file_free(file);
     std::vector<unsigned char> bytes;
@@ -58,46 +62,46 @@ std::vector<unsigned char> operator+(std::vector<unsigned char> a,
     return a;
 }
 
+using testsupport::member;
+
 class DataStore3ds : public ::testing::Test {
 protected:
-    void SetUp() override
+    static std::vector<packer::Member> members()
     {
-        scene = triangleScene();
-        ASSERT_GT(scene.size(), 20u);
-        archive.add("tri.3ds", scene);
-        archive.add("notes.txt", std::vector<unsigned char>(64, 'x'));
+        std::vector<packer::Member> list;
+        std::vector<unsigned char> scene = triangleScene();
+        list.push_back(member("tri.3ds", scene));
+        list.push_back(member("notes.txt", std::vector<unsigned char>(64, 'x')));
         // Chunks that claim a size of 0 bytes, in the main list and inside a
         // camera, whose list lib3ds walks on its own.
         const std::vector<unsigned char> empty = {0x34, 0x12, 0, 0, 0, 0};
-        archive.add("lying.3ds", chunk(0x4D4D, empty + empty));
-        archive.add("lyingcamera.3ds",
+        list.push_back(member("lying.3ds", chunk(0x4D4D, empty + empty)));
+        list.push_back(member("lyingcamera.3ds",
                     chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, std::vector<unsigned char>{'c', 0} +
-                                                                  chunk(0x4700, std::vector<unsigned char>(32) + empty)))));
+                                                                  chunk(0x4700, std::vector<unsigned char>(32) + empty))))));
         // A face corner naming a point the mesh does not have.
         std::vector<unsigned char> points = {1, 0};
         points.resize(2 + 12);
-        archive.add("badface.3ds",
+        list.push_back(member("badface.3ds",
                     chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, std::vector<unsigned char>{'m', 0} +
                                                                   chunk(0x4100, chunk(0x4110, points) +
-                                                                                    chunk(0x4120, {1, 0, 0, 0, 0, 0, 1, 0, 0, 0}))))));
+                                                                                    chunk(0x4120, {1, 0, 0, 0, 0, 0, 1, 0, 0, 0})))))));
         // Every cut of the file: the reader must stay inside the bytes.
         for (size_t cut = 1; cut < scene.size(); cut += 7)
-            archive.add("cut" + std::to_string(cut) + ".3ds",
-                        std::vector<unsigned char>(scene.begin(), scene.begin() + cut));
-        archive.write(path);
+            list.push_back(member("cut" + std::to_string(cut) + ".3ds",
+                                  std::vector<unsigned char>(scene.begin(), scene.begin() + cut)));
+        return list;
     }
-    void TearDown() override { std::remove(path); }
 
-    const char* path = "datastore3ds_test.qx7";
-    std::vector<unsigned char> scene;
-    testsupport::TestArchive archive;
+    testsupport::TestArchive archive{members()};
+    testsupport::TestStore store{archive};
+    size_t sceneSize = triangleScene().size();
 };
 
 } // namespace
 
 TEST_F(DataStore3ds, ReadsAMemberIntoALib3dsFile)
 {
-    testsupport::TestStore store(path, archive.directory());
     Lib3dsFile* file = store.load3ds("TRI.3DS"); // names ignore case
     ASSERT_NE(file, nullptr);
     Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, "Tri");
@@ -110,7 +114,6 @@ TEST_F(DataStore3ds, ReadsAMemberIntoALib3dsFile)
 
 TEST_F(DataStore3ds, FailuresGiveNullWithTheirMessages)
 {
-    testsupport::TestStore store(path, archive.directory());
     struct Case {
         const char* name;
         std::string message;
@@ -130,7 +133,6 @@ TEST_F(DataStore3ds, FailuresGiveNullWithTheirMessages)
 
 TEST_F(DataStore3ds, AChunkListThatNeverEndsStopsTheRead)
 {
-    testsupport::TestStore store(path, archive.directory());
     testing::internal::CaptureStdout();
     Lib3dsFile* file = store.load3ds("lyingcamera.3ds");
     std::string printed = testing::internal::GetCapturedStdout();
@@ -140,8 +142,7 @@ TEST_F(DataStore3ds, AChunkListThatNeverEndsStopsTheRead)
 
 TEST_F(DataStore3ds, TruncatedFilesLoadOrFailWithoutLeavingTheBuffer)
 {
-    testsupport::TestStore store(path, archive.directory());
-    for (size_t cut = 1; cut < scene.size(); cut += 7) {
+    for (size_t cut = 1; cut < sceneSize; cut += 7) {
         std::string name = "cut" + std::to_string(cut) + ".3ds";
         testing::internal::CaptureStdout();
         Lib3dsFile* file = store.load3ds(name.c_str());
