@@ -250,6 +250,44 @@ TEST_F(ImageTest, DamagedImagesReportAndLeaveTheTextureAsItWas)
     EXPECT_EQ(capturing([&] { EXPECT_EQ(store.loadJpegSize("missing.jpg", &width, &height), -1); }), "");
 }
 
+// Whatever a damaged file says, the decoders stay inside their buffers (run
+// under the sanitizers) and either fail or deliver a whole image.
+TEST(ImageDecoding, DamagedStreamsFailOrDecodeWholeImages)
+{
+    const auto png = imagekit::encodePng(pattern(19, 11, true), imagekit::PngFormat::Rgba);
+    const auto jpeg = imagekit::encodeJpeg(blocks(40, 24), {80, false, false});
+    const auto progressive = imagekit::encodeJpeg(blocks(40, 24), {80, true, false});
+    auto variants = [](const std::vector<unsigned char>& good) {
+        std::vector<std::vector<unsigned char>> out;
+        for (size_t cut = 0; cut < good.size(); cut += 1 + good.size() / 61)
+            out.emplace_back(good.begin(), good.begin() + cut);
+        for (size_t at = 0; at < good.size(); at += 1 + good.size() / 97) {
+            out.push_back(good);
+            out.back()[at] ^= 0xff;
+        }
+        return out;
+    };
+    for (const auto& bytes : variants(png)) {
+        DecodedImage image;
+        if (decodePng(bytes.data(), bytes.size(), 0, image)) {
+            EXPECT_EQ(image.pixels.size(), size_t(image.width) * image.height * image.channels);
+        }
+    }
+    for (const auto* good : {&jpeg, &progressive})
+        for (const auto& bytes : variants(*good)) {
+            JpegDecoder decoder(bytes.data(), bytes.size());
+            const size_t size = size_t(decoder.width()) * decoder.height() * 3;
+            if (decoder.status() == 0 && size <= 40 * 24 * 3 * 64) {
+                std::vector<unsigned char> rgb(size);
+                decoder.decodeRgb(rgb.data(), rgb.size());
+            }
+        }
+    // A buffer smaller than the image is refused, not overrun.
+    JpegDecoder decoder(jpeg.data(), jpeg.size());
+    std::vector<unsigned char> small(40 * 24 * 3 - 1);
+    EXPECT_NE(decoder.decodeRgb(small.data(), small.size()), 0);
+}
+
 TEST(TextureSizeRule, PowersOfTwoAndTheirNeighbours)
 {
     std::set<int> powers;
