@@ -78,10 +78,12 @@ void drawCube(Canvas& c, Point centre, float size, float yaw, float pitch, Pen p
         v[i][1] = centre.y + y1 * scale;
         v[i][2] = z2;
     }
+    std::vector<Segment> edges;
     for (int a = 0; a < 8; ++a)
         for (int bit = 1; bit < 8; bit <<= 1)
             if (!(a & bit))
-                line(c, {v[a][0], v[a][1]}, {v[a | bit][0], v[a | bit][1]}, pen);
+                edges.push_back({{v[a][0], v[a][1]}, {v[a | bit][0], v[a | bit][1]}});
+    strokeSegments(c, edges, pen);
 }
 
 // Glowing text: a blurred copy for the halo under a sharp copy.

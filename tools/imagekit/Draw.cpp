@@ -47,30 +47,39 @@ void stroke(Canvas& canvas, const std::vector<Point>& points, bool closed, const
 {
     if (points.empty())
         return;
-    std::vector<std::pair<Point, Point>> segments;
+    std::vector<Segment> segments;
     for (size_t i = 0; i + 1 < points.size(); ++i)
         segments.push_back({points[i], points[i + 1]});
     if (closed && points.size() > 2)
         segments.push_back({points.back(), points.front()});
     if (segments.empty())
         segments.push_back({points[0], points[0]});
+    strokeSegments(canvas, segments, pen);
+}
 
+void strokeSegments(Canvas& canvas, const std::vector<Segment>& segments, const Pen& pen)
+{
+    if (segments.empty())
+        return;
     // Beyond this distance the pen adds less than 1/1000.
     const float reach = std::max(pen.width / 2 + 1, pen.glowRadius * 3.8f);
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    for (const Point& p : points) {
-        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-    }
-    const int x0 = std::max(0, int(std::floor(minX - reach))), x1 = std::min(canvas.width() - 1, int(std::ceil(maxX + reach)));
-    const int y0 = std::max(0, int(std::floor(minY - reach))), y1 = std::min(canvas.height() - 1, int(std::ceil(maxY + reach)));
+    for (const Segment& s : segments)
+        for (const Point& p : {s.from, s.to}) {
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+    const int x0 = std::max(0, int(std::floor(minX - reach)));
+    const int x1 = std::min(canvas.width() - 1, int(std::ceil(maxX + reach)));
+    const int y0 = std::max(0, int(std::floor(minY - reach)));
+    const int y1 = std::min(canvas.height() - 1, int(std::ceil(maxY + reach)));
 
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const Point p{x + 0.5f, y + 0.5f};
             float d = 1e30f;
-            for (const auto& s : segments)
-                d = std::min(d, segmentDistance(p, s.first, s.second));
+            for (const Segment& s : segments)
+                d = std::min(d, segmentDistance(p, s.from, s.to));
             if (d <= reach)
                 canvas.plot(x, y, pen.color, penCoverage(pen, d), pen.mode);
         }

@@ -32,6 +32,12 @@ Pen glowPen(Color color, float width = 2, float glowRadius = 6, float glowStreng
 // Strokes the polyline through `points` (closed joins the last to the first).
 void stroke(Canvas& canvas, const std::vector<Point>& points, bool closed, const Pen& pen);
 void line(Canvas& canvas, Point from, Point to, const Pen& pen);
+// Strokes a set of separate segments as one shape (a wireframe: shared
+// corners are not brightened twice).
+struct Segment {
+    Point from, to;
+};
+void strokeSegments(Canvas& canvas, const std::vector<Segment>& segments, const Pen& pen);
 
 // Filled shapes, anti-aliased (4 sub-rows per pixel, exact horizontal coverage).
 // Polygons use the even-odd rule, so a ring is an outline plus its hole.
