@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "resources/DemoResources.h"
+#include "resources/TextureHolder.h"
 #include "scenes/SceneFactory.h"
 #include "shell/Keys.h"
 #include "shell/ShellState.h"
@@ -227,10 +228,36 @@ void clearAndPresent()
     platform::swapBuffers();
 }
 
-// The loading picture "tamoload.png" goes under the bar once images can be
-// read from the archive.
+// The loading picture's texture, process-wide; never destroyed, so no GL
+// call runs after the context is gone.
+TextureHolder& loadingTexture()
+{
+    static TextureHolder* holder = new TextureHolder(GL_TEXTURE_RECTANGLE_NV);
+    return *holder;
+}
+bool loadingPictureLoaded = false;
+
+// "tamoload.png" over the whole picture, texels addressed in pixels. Without
+// a loaded picture the bar is drawn on black: an empty texture would draw
+// the screen white and hide the bar.
 void drawLoadingPicture()
 {
+    if (!loadingPictureLoaded)
+        return;
+    loadingTexture().bind();
+    glEnable(GL_TEXTURE_RECTANGLE_NV);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(640, 0);
+    glVertex2f(640, 0);
+    glTexCoord2f(640, 480);
+    glVertex2f(640, 480);
+    glTexCoord2f(0, 480);
+    glVertex2f(0, 480);
+    glEnd();
+    glDisable(GL_TEXTURE_RECTANGLE_NV);
 }
 
 } // namespace
@@ -242,6 +269,19 @@ void setLoadingProjection()
     glOrtho(0, 640, 480, 0, 0, 10);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+bool loadLoadingPicture(DataStore& store)
+{
+    loadingTexture().bind();
+    loadingPictureLoaded = store.loadPngTexture("tamoload.png", 0);
+    return loadingPictureLoaded;
+}
+
+void releaseLoadingPicture()
+{
+    loadingTexture().release();
+    loadingPictureLoaded = false;
 }
 
 int loadingBarDraws()
@@ -290,6 +330,7 @@ bool initDemo(ShellState& shell)
 
     clearAndPresent();
     setLoadingProjection();
+    loadLoadingPicture(*resources);
     drawLoadingBar(0);
     int n;
     do {
@@ -298,6 +339,7 @@ bool initDemo(ShellState& shell)
             drawLoadingBar(n + i * 0.09090909f);
     } while (n < 8);
     glColor4f(1, 1, 1, 1);
+    releaseLoadingPicture();
     clearAndPresent();
 
     // The pause before the show, on the wall clock.

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class COverlayImage;
+class DataStore;
 class DemoResources;
 class MusicStream;
 class Scene;
@@ -83,6 +84,11 @@ bool initDemo(ShellState& shell);
 // One picture of the loading screen with the bar at value v (0 .. 9 fills
 // 40.6 x (v + 1) pixels from x = 101), presented at once.
 void drawLoadingBar(float v);
+// Binds the loading screen's rectangle texture and fills it from
+// "tamoload.png"; false when nothing was uploaded (the bar then shows on black).
+bool loadLoadingPicture(DataStore& store);
+// Deletes the loading texture once the scenes are built.
+void releaseLoadingPicture();
 // How many times drawLoadingBar has run in this process.
 int loadingBarDraws();
 // The loading screen's projection: pixels, y growing downwards.
