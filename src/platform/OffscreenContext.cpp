@@ -1,0 +1,87 @@
+// OffscreenContext.cpp -- second SDL/GL context on the window plus one
+// framebuffer object inside it.
+#include "platform/OffscreenContext.h"
+
+#include "platform/SdlDisplay.h"
+
+#include <SDL.h>
+#include <GL/glext.h>
+
+namespace platform {
+
+OffscreenContext::~OffscreenContext()
+{
+    release();
+}
+
+bool OffscreenContext::create(int width, int height, bool shareObjects)
+{
+    SDL_Window* window = sdlWindow();
+    SDL_GLContext windowContext = sdlWindowContext();
+    if (!window || !windowContext || created() || width <= 0 || height <= 0)
+        return false;
+    if (SDL_GL_MakeCurrent(window, windowContext) != 0)
+        return false;
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shareObjects ? 1 : 0);
+    SDL_GLContext made = SDL_GL_CreateContext(window); // becomes current
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    if (!made) {
+        SDL_GL_MakeCurrent(window, windowContext);
+        return false;
+    }
+    context = made;
+    width_ = width;
+    height_ = height;
+
+    glGenFramebuffers(1, &framebuffer);
+    glGenRenderbuffers(1, &colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // A new drawable's viewport covers it, as a fresh pbuffer context's did.
+    glViewport(0, 0, width, height);
+    glScissor(0, 0, width, height);
+    if (SDL_GL_MakeCurrent(window, windowContext) != 0 || !complete) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+bool OffscreenContext::makeCurrent()
+{
+    if (!context || SDL_GL_MakeCurrent(sdlWindow(), static_cast<SDL_GLContext>(context)) != 0)
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    return true;
+}
+
+bool OffscreenContext::restoreWindow()
+{
+    return SDL_GL_MakeCurrent(sdlWindow(), sdlWindowContext()) == 0;
+}
+
+void OffscreenContext::release()
+{
+    if (!context)
+        return;
+    if (SDL_GL_MakeCurrent(sdlWindow(), static_cast<SDL_GLContext>(context)) == 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(1, &colour);
+        glDeleteRenderbuffers(1, &depth);
+    }
+    framebuffer = colour = depth = 0;
+    SDL_GL_MakeCurrent(sdlWindow(), sdlWindowContext());
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    context = nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,84 @@
+// DsdtEffect.cpp -- offset-texture distortion over the whole picture.
+#include "render/DsdtEffect.h"
+
+#include "platform/NvidiaGl.h"
+#include "render/OffsetMap.h"
+#include "resources/TextureHolder.h"
+
+#include <cstdio>
+
+const char* const kDsdtProgram2d =
+    "!!TS1.0\t\t\t\t\t\t\t\t\ntexture_2d();\t\t\t\t\t\t\t\noffset_2d(tex0,1,0,0,1);\t\t\t\t\n"
+    "nop();\t\t\t\t\t\t\t\t\t\nnop();\t\t\t\t\t\t\t\t\t\n";
+const char* const kDsdtProgramRectangle =
+    "!!TS1.0\t\t\t\t\t\t\t\t\ntexture_2d();\t\t\t\t\t\t\t\noffset_rectangle(tex0,1,0,0,1);\t\t\n"
+    "nop();                                 \nnop();                                 \n";
+
+DsdtEffect::DsdtEffect(int width, int height)
+    : offsetMatrix{static_cast<float>(width), 0, 0, static_cast<float>(height)},
+      width(width), height(height), screenCopy(new CopyScreenTexture(width, height, false)),
+      rectangle(!(isPowerOfTwo(width) && isPowerOfTwo(height)))
+{
+    program.beginCompile();
+    nvparse(rectangle ? kDsdtProgramRectangle : kDsdtProgram2d);
+    program.endCompile();
+    for (const char* const* e = nvparse_get_errors(); e && *e; ++e)
+        std::fprintf(stderr, "%s\n", *e);
+}
+
+DsdtEffect::~DsdtEffect()
+{
+    delete screenCopy;
+}
+
+int DsdtEffect::render(float t)
+{
+    if (offsetMap)
+        offsetMap->regenerate(t);
+    screenCopy->copy(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    glActiveTexture(GL_TEXTURE0);
+    if (offsetMap) {
+        glEnable(offsetMap->texture.target);
+        offsetMap->texture.bind();
+    }
+    glActiveTexture(GL_TEXTURE1);
+    screenCopy->enable();
+    screenCopy->bind();
+    glEnable(GL_TEXTURE_SHADER_NV);
+    program.draw();
+    if (rectangle)
+        glTexEnvfv(GL_TEXTURE_SHADER_NV, GL_OFFSET_TEXTURE_MATRIX_NV, offsetMatrix);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, 0, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float s1 = rectangle ? w : 1, t1 = rectangle ? h : 1;
+    glBegin(GL_QUADS);
+    glMultiTexCoord2f(GL_TEXTURE0, 0, 0);
+    glMultiTexCoord2f(GL_TEXTURE1, 0, 0);
+    glVertex2f(0, 0);
+    glMultiTexCoord2f(GL_TEXTURE0, 1, 0);
+    glMultiTexCoord2f(GL_TEXTURE1, s1, 0);
+    glVertex2f(w, 0);
+    glMultiTexCoord2f(GL_TEXTURE0, 1, 1);
+    glMultiTexCoord2f(GL_TEXTURE1, s1, t1);
+    glVertex2f(w, h);
+    glMultiTexCoord2f(GL_TEXTURE0, 0, 1);
+    glMultiTexCoord2f(GL_TEXTURE1, 0, t1);
+    glVertex2f(0, h);
+    glEnd();
+
+    glActiveTexture(GL_TEXTURE1);
+    screenCopy->disable();
+    glActiveTexture(GL_TEXTURE0);
+    if (offsetMap)
+        glDisable(offsetMap->texture.target);
+    glDisable(GL_TEXTURE_SHADER_NV);
+    return 0;
+}

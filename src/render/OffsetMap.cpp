@@ -1,0 +1,51 @@
+// OffsetMap.cpp -- DSDT offset maps and the animated rings of MessOffsetMap.
+#include "render/OffsetMap.h"
+
+#include "model/MathHelpers.h"
+#include "model/Random.h"
+#include "platform/NvidiaGl.h"
+
+#include <cmath>
+
+OffsetMap::OffsetMap(int width, int height)
+    : width(width), height(height), format(GL_DSDT_NV), components(format == GL_DSDT_NV ? 2 : 3),
+      values(static_cast<size_t>(components) * width * height, 0.0f)
+{
+    texture.bind();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_FLOAT, values.data());
+}
+
+void OffsetMap::upload()
+{
+    texture.bind();
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_FLOAT, values.data());
+}
+
+void MessOffsetMap::regenerate(float t)
+{
+    const float r = randomInRange(0, jitter);
+    const float a = static_cast<float>(2.0f * (r + std::cos(5.0f * t)) * 3.14159);
+    const float m = 1.0f - damping;
+    const float t2 = 2.0f * t, t3 = 3.0f * t;
+    size_t k = 0;
+    float carry = 0; // the V of the texel before, across rows too
+    for (int j = 0; j < height; ++j) {
+        // The width, not the height, sets the row scale.
+        const float y = mapRange(static_cast<float>(j), 0, static_cast<float>(width - 1), -1, 1);
+        const float y2 = y * y;
+        for (int i = 0; i < width; ++i) {
+            const float ring = mapRange(std::sqrt(carry * carry + y2), 0, 1.4142135f, 0, 3.14159f);
+            const float u = mapRange(std::cos(t2 + ring), -1, 1, 0, a);
+            const float v = mapRange(std::sin(t3 + ring), -1, 1, 0, a);
+            values[k] = (i == width - 1) ? 0.0f : m * u;
+            values[k + 1] = m * v;
+            k += 2;
+            carry = v;
+        }
+    }
+    upload();
+}

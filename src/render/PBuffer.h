@@ -1,0 +1,26 @@
+// PBuffer.h -- an off-screen render target with its own GL context.
+//
+// Rendering switches into it with makeCurrent() and back with
+// restoreWindow(); state set inside stays inside (separate contexts), while
+// textures and display lists are shared with the window's context when
+// created with sharing. Built on platform::OffscreenContext. A failure to
+// create it or to switch contexts ends the process with exit code -1.
+#pragma once
+
+#include "platform/OffscreenContext.h"
+
+class PBuffer {
+public:
+    PBuffer(int width, int height); // stores the size; creates nothing
+    ~PBuffer();
+
+    void create(bool shareLists);
+    void makeCurrent();
+    void restoreWindow();
+    void release();
+
+    int width, height; // the requested size, then the size it was made with
+
+private:
+    platform::OffscreenContext context;
+};
