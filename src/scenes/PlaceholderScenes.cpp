@@ -70,6 +70,9 @@ public:
         glColor3f(tint[0], tint[1], tint[2]);
         rect(20, 440, 600 * progress, 12);
 
+        // Like the real scenes, leave blending on: the Demo's overlay then
+        // multiplies the frame instead of replacing it.
+        glEnable(GL_BLEND);
         return t >= duration ? 1 : 0;
     }
 

@@ -6,6 +6,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Display.h"
+#include "platform/GlExtensions.h"
+#include "render/COverlayImage.h"
 #include "resources/DemoResources.h"
 #include "resources/TextureHolder.h"
 #include "scenes/SceneFactory.h"
@@ -23,7 +25,7 @@
 
 Demo::Demo(DemoResources* resources, bool playMusic) : resources(resources), playMusic(playMusic)
 {
-    // The full-screen mask "tvmask2.jpg" is created here with the overlay image.
+    overlay = new COverlayImage("tvmask2.jpg", resources);
     if (playMusic)
         openMusic();
 }
@@ -158,7 +160,8 @@ void Demo::drawOverlay()
 {
     glColor4f(1, 1, 1, 1);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
-    // The full-screen mask is drawn here with the overlay image.
+    if (overlay)
+        overlay->render(0.0f);
 }
 
 void Demo::openMusic()
@@ -193,30 +196,6 @@ const char* const kRequiredExtensions =
     "GL_ARB_multitexture GL_NV_register_combiners GL_NV_texture_shader "
     "GL_ARB_texture_compression GL_EXT_secondary_color GL_EXT_texture_object  "
     "WGL_ARB_pbuffer WGL_ARB_pixel_format GL_NV_texture_rectangle GL_NV_vertex_program";
-
-// What the scenes built so far draw with. The extension layer takes over the
-// full list above.
-const char* const kExtensionsInUse = "GL_ARB_multitexture";
-
-// True when every blank-separated name of `list` is in the driver's
-// extension string; the missing names are collected in `missing`.
-bool driverHasExtensions(const char* list, std::string& missing)
-{
-    const char* offered = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    std::string all = std::string(" ") + (offered ? offered : "") + " ";
-    std::string names = list;
-    size_t at = 0;
-    while (at < names.size()) {
-        size_t end = names.find(' ', at);
-        if (end == std::string::npos)
-            end = names.size();
-        std::string name = names.substr(at, end - at);
-        if (!name.empty() && all.find(" " + name + " ") == std::string::npos)
-            missing += (missing.empty() ? "" : " ") + name;
-        at = end + 1;
-    }
-    return missing.empty();
-}
 
 int barDraws = 0;
 
@@ -314,10 +293,8 @@ bool initDemo(ShellState& shell)
         processKeys(shell);
     }
 
-    (void)kRequiredExtensions;
-    std::string missing;
-    if (!driverHasExtensions(kExtensionsInUse, missing)) {
-        std::printf("Necessary extensions are not supported: %s", missing.c_str());
+    if (!platform::initExtensions(kRequiredExtensions)) {
+        std::printf("Necessary extensions are not supported: %s", platform::missingExtensions());
         std::fflush(stdout);
         std::exit(0);
     }

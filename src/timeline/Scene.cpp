@@ -1,20 +1,10 @@
 // Scene.cpp -- shared resources, beat clock, rhythm pulse and one-shot grab.
-//
-// The rhythm animations and screen-copy textures come from the animation
-// player and the render services. While either is not yet part of the build
-// the registry hands out null for it and the matching step does nothing.
 #include "timeline/Scene.h"
 
 #include "resources/DemoResources.h"
 
-#if __has_include("swf/swfScript.h")
-#include "swf/swfScript.h"
-#define QX_HAVE_SWF_SCRIPT 1
-#endif
-#if __has_include("render/CopyScreenTexture.h")
 #include "render/CopyScreenTexture.h"
-#define QX_HAVE_COPY_SCREEN 1
-#endif
+#include "swf/swfScript.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -57,13 +47,8 @@ double Scene::rhythmFrame(long double beats)
 void Scene::updateRhythm(float t, int index)
 {
     double frame = rhythmFrame(beatsAt(t));
-#ifdef QX_HAVE_SWF_SCRIPT
     if (index >= 0 && index < 4 && rhythm[index])
         rhythm[index]->update(frame);
-#else
-    (void)frame;
-    (void)index;
-#endif
     // The x of the object's first corner plus the x of its position, over
     // the picture width.
     rhythmLevel = (verts[0] + interp[0] + 0.5f) / 640.0f;
@@ -74,9 +59,7 @@ void Scene::grabOnce(float t)
     if (!(t > grabTime) || grabbed)
         return;
     glColor4f(1, 1, 1, 1);
-#ifdef QX_HAVE_COPY_SCREEN
     if (grabTexture)
         grabTexture->copy(0, 0, 0, 0);
-#endif
     grabbed = true;
 }

@@ -11,7 +11,11 @@
 
 namespace {
 
-TEST(BeatClock, BeatsAndSecondsAt130Bpm)
+// Scenes fetch real GL resources from the registry: a context is needed.
+struct BeatClock : testsupport::GlTest {};
+struct SceneBase : testsupport::GlTest {};
+
+TEST_F(BeatClock, BeatsAndSecondsAt130Bpm)
 {
     DemoResources resources;
     Scene scene(&resources);
@@ -33,7 +37,7 @@ TEST(BeatClock, BeatsAndSecondsAt130Bpm)
     EXPECT_NEAR(static_cast<double>(scene.secondsForBeats(452)), 208.6153846, 1e-4);
 }
 
-TEST(BeatClock, RhythmFramesRunSixteenPerBeatAndWrapEveryEightBeats)
+TEST_F(BeatClock, RhythmFramesRunSixteenPerBeatAndWrapEveryEightBeats)
 {
     const struct {
         long double beats;
@@ -45,16 +49,14 @@ TEST(BeatClock, RhythmFramesRunSixteenPerBeatAndWrapEveryEightBeats)
     }
 }
 
-TEST(BeatClock, RhythmLevelIsFirstCornerPlusPositionOverThePictureWidth)
+TEST_F(BeatClock, RhythmLevelIsFirstCornerPlusPositionOverThePictureWidth)
 {
     DemoResources resources;
     Scene first(&resources), second(&resources);
     ASSERT_EQ(first.interp, second.interp); // one block for every scene
     ASSERT_EQ(first.verts, second.verts);
-    first.verts[0] = 100.0f;
-    first.interp[0] = 27.5f;
-    second.updateRhythm(3.0f, 1);
-    EXPECT_FLOAT_EQ(second.rhythmLevel, 128.0f / 640.0f);
+    second.updateRhythm(3.0f, 1); // the animation writes both blocks
+    EXPECT_FLOAT_EQ(second.rhythmLevel, (first.verts[0] + first.interp[0] + 0.5f) / 640.0f);
 }
 
 // Records the order in which names are asked for.
@@ -67,7 +69,7 @@ struct RecordingResources : DemoResources {
     }
 };
 
-TEST(SceneBase, FetchesTheSharedResourcesInLoadingOrderAndCopiesTheQualityFlag)
+TEST_F(SceneBase, FetchesTheSharedResourcesInLoadingOrderAndCopiesTheQualityFlag)
 {
     RecordingResources resources;
     resources.good = 0;

@@ -15,7 +15,10 @@ using testsupport::GlTest;
 
 namespace {
 
-TEST(DemoTimeline, LoadingBuildsTheEightScenesInSevenSteps)
+// The Demo and its scenes create GL resources: a context is needed.
+struct DemoTimeline : GlTest {};
+
+TEST_F(DemoTimeline, LoadingBuildsTheEightScenesInSevenSteps)
 {
     DemoResources resources;
     Demo demo(&resources, false);
@@ -39,7 +42,7 @@ TEST(DemoTimeline, LoadingBuildsTheEightScenesInSevenSteps)
     EXPECT_NEAR(demo.accumulated, 452 * 60.0 / 130, 1e-4);
 }
 
-TEST(DemoTimeline, AStartSceneBeyondTheListIsRefused)
+TEST_F(DemoTimeline, AStartSceneBeyondTheListIsRefused)
 {
     DemoResources resources;
     Demo demo(&resources, false);
