@@ -32,5 +32,15 @@ test: build
 sanitize:
 	$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_FLAGS=-DQUORVEX_SANITIZE=ON
 
+# The animation player under libFuzzer (clang, ASan, UBSan), seeded with the
+# authored animations, for FUZZ_SECONDS; a crash is saved as build-fuzz/fuzz-swf-*.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+		-DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz-swf fuzz-swf-seeds
+	cd build-fuzz && mkdir -p fuzz-swf-corpus && ./fuzz-swf -max_total_time=$(FUZZ_SECONDS) \
+		-artifact_prefix=fuzz-swf- fuzz-swf-corpus fuzz-swf-seeds
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz
