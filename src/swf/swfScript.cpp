@@ -26,14 +26,13 @@ swfScript::swfScript(const char* path)
         if (std::fseek(file, 0, SEEK_END) == 0)
             size = std::ftell(file);
         std::rewind(file);
-        if (size > 0) {
-            buffer.resize(size_t(size));
-            const size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
-            if (got < buffer.size()) {
-                std::printf("error reading in script\n");
-                buffer.resize(got);
-            }
-        }
+        // Read in blocks rather than allocating what ftell claims: for a
+        // directory it claims the largest long.
+        unsigned char block[16384];
+        for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+            buffer.insert(buffer.end(), block, block + got);
+        if (size < 0 || buffer.size() < size_t(size))
+            std::printf("error reading in script\n");
         std::fclose(file);
     } else {
         std::printf("swfScript: cannot open %s\n", path);

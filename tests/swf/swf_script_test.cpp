@@ -203,6 +203,13 @@ TEST(SwfScriptConstruction, FromAFile)
     EXPECT_NE(GetCapturedStdout().find("swfScript: cannot open"), std::string::npos);
     ASSERT_NE(missing.primaryTimeline(), nullptr);
     EXPECT_TRUE(missing.primaryTimeline()->frames.empty());
+
+    // A directory opens, claims an enormous size and reads nothing.
+    CaptureStdout();
+    swfScript directory(testing::TempDir().c_str());
+    EXPECT_EQ(GetCapturedStdout(), "error reading in script\n");
+    ASSERT_NE(directory.primaryTimeline(), nullptr);
+    EXPECT_TRUE(directory.primaryTimeline()->frames.empty());
 }
 
 } // namespace
