@@ -7,6 +7,8 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 
 using namespace swftest;
 
@@ -29,7 +31,7 @@ TEST(SwfDataStore, LoadSwfBuildsAPlayerFromTheMember)
     Bytes packed(compressBound(file.size()));
     uLongf packedSize = packed.size();
     ASSERT_EQ(compress(packed.data(), &packedSize, file.data(), file.size()), Z_OK);
-    const std::string path = testing::TempDir() + "swf_datastore_test.qx7";
+    const std::string path = testing::TempDir() + "swf_datastore_test_" + std::to_string(getpid()) + ".qx7";
     FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::fwrite(packed.data(), 1, packedSize, out);

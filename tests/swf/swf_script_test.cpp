@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 #include <cstdlib>
 
 using namespace swftest;
@@ -184,7 +186,7 @@ TEST(SwfScriptConstruction, SourcesThatGiveNoAnimation)
 TEST(SwfScriptConstruction, FromAFile)
 {
     const Bytes file = movingFile();
-    const std::string path = testing::TempDir() + "swf_script_test.swf";
+    const std::string path = testing::TempDir() + "swf_script_test_" + std::to_string(getpid()) + ".swf";
     FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::fwrite(file.data(), 1, file.size(), out);

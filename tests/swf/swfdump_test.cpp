@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace swftest;
 
@@ -17,7 +19,8 @@ struct DumpRun {
 
 DumpRun dump(const Bytes& file)
 {
-    const std::string path = testing::TempDir() + "swfdump_test.swf";
+    // One name per process: CTest runs the tests in parallel.
+    const std::string path = testing::TempDir() + "swfdump_test_" + std::to_string(getpid()) + ".swf";
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(file.data(), 1, file.size(), f);
     std::fclose(f);
