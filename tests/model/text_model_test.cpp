@@ -246,8 +246,9 @@ TEST_F(TextModelBroken, FilesItCannotUseGiveAnEmptyModel)
         const std::string said = testing::internal::GetCapturedStdout();
         EXPECT_EQ(model.empty(), c.empty) << c.message;
         EXPECT_NE(said.find(c.message), std::string::npos) << said;
-        if (!c.empty)
+        if (!c.empty) {
             EXPECT_EQ(model.faceCount, int(badIndex.faces.size()) - 1);
+        }
         glColor4f(1, 1, 1, 1);
         model.animate(3.7f);
         model.frameHighlight = 1;
