@@ -1,0 +1,123 @@
+// intro_scene_test.cpp -- the intro's beat windows, bar keying, Camera05's
+// key-frame cap, the one-shot grab and what each window puts on the screen.
+//
+// Relies on the show's own archive in the build folder (the intro's 3DS
+// models and bar animations) and a real GL context.
+#include "model/Model3ds.h"
+#include "model/TextModelTamo.h"
+#include "resources/DemoResources.h"
+#include "scenes/IntroScene.h"
+#include "scenes/VsTextEffect.h"
+#include "swf/swfScript.h"
+#include "support/GlContext.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+float secondsAt(double beats)
+{
+    return float(beats * 60.0 / 130.0);
+}
+
+TEST(IntroClock, WindowsBarsAndCameraFrames)
+{
+    const struct {
+        double beats;
+        int window;
+        int bar;
+    } windows[] = {
+        {0, 0, 0},     {3.999, 0, 0},  {4, 0, 1},   {7.999, 0, 1},  {8, 1, 0},
+        {11.99, 1, 0}, {12, 1, 2},     {15.99, 1, 2}, {16, 1, 0},   {19.999, 1, 0},
+        {20, 2, 1},    {27.999, 2, 0}, {28, 3, 2},  {31.99, 3, 2},  {33, 3, 0},
+        {-1, 3, 2},
+    };
+    for (const auto& w : windows) {
+        EXPECT_EQ(introWindow(w.beats), w.window) << w.beats;
+        EXPECT_EQ(barAnimationFor(w.beats), w.bar) << w.beats;
+    }
+    EXPECT_DOUBLE_EQ(barFrame(13.25), 20.0);
+
+    // 90 at beat 20, 6.25 per beat, capped at 129 from beat 26.24 on.
+    const struct {
+        double beats;
+        float frame;
+    } frames[] = {{20, 90}, {21, 96.25f}, {24, 115}, {26, 127.5f}, {26.24, 129},
+                  {26.5, 129}, {27.9, 129}};
+    for (const auto& f : frames)
+        EXPECT_NEAR(finalCameraFrame(f.beats), f.frame, 1e-3) << f.beats;
+}
+
+class IntroSceneTest : public testsupport::GlTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        GlTest::SetUpTestSuite();
+        resources = new DemoResources();
+        scene = new IntroScene(resources);
+    }
+    static void TearDownTestSuite()
+    {
+        delete scene;
+        delete resources;
+    }
+
+    // Lit pixels of one frame rendered at `beats`.
+    static int litPixelsAt(double beats)
+    {
+        scene->render(secondsAt(beats));
+        const auto picture = testsupport::readPicture();
+        int lit = 0;
+        for (size_t i = 0; i < picture.size(); i += 4)
+            lit += picture[i] > 8 || picture[i + 1] > 8 || picture[i + 2] > 8;
+        return lit;
+    }
+
+    static DemoResources* resources;
+    static IntroScene* scene;
+};
+DemoResources* IntroSceneTest::resources = nullptr;
+IntroScene* IntroSceneTest::scene = nullptr;
+
+TEST_F(IntroSceneTest, EveryWindowDrawsAndTheBarCutsGoBlack)
+{
+    ASSERT_FALSE(scene->logo->empty());
+    EXPECT_FLOAT_EQ(scene->tamoModel->farPlane, 1800);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NE(scene->bars[i], nullptr) << i;
+
+    for (double beats : {2.1, 10.1, 22.1, 28.5, 31.0})
+        EXPECT_GT(litPixelsAt(beats), 2000) << "beat " << beats;
+    EXPECT_EQ(scene->logo->frameHighlight, 1); // set in the third window
+
+    // The last frames of "bar2.swf" weigh every camera 0: the screen is
+    // cleared and nothing drawn, even after a busy frame.
+    EXPECT_GT(litPixelsAt(15.0), 2000);
+    EXPECT_EQ(litPixelsAt(15.85), 0);
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(scene->barWeight[n][3], 0) << n;
+}
+
+TEST_F(IntroSceneTest, GrabsOnTheFirstFrameAfterBeat27AndFinishesAt32)
+{
+    IntroScene fresh(resources);
+    EXPECT_EQ(fresh.grabTexture, resources->get("Capture0"));
+    EXPECT_NEAR(fresh.grabTime, secondsAt(27), 1e-4);
+    EXPECT_NEAR(fresh.duration, secondsAt(32), 1e-4);
+
+    // Frames 20 ms apart, as the frame tool steps them.
+    float t = secondsAt(26.5);
+    for (; t <= fresh.grabTime; t += 0.02f) {
+        EXPECT_EQ(fresh.render(t), 0);
+        EXPECT_FALSE(fresh.grabbed) << t;
+    }
+    EXPECT_EQ(fresh.render(t), 0);
+    EXPECT_TRUE(fresh.grabbed);
+    EXPECT_EQ(fresh.render(fresh.duration - 0.001f), 0);
+    EXPECT_EQ(fresh.render(fresh.duration), 1);
+}
+
+} // namespace
