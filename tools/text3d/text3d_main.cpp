@@ -1,19 +1,50 @@
 // text3d_main.cpp -- command-line front end of the 3D text generator.
 //
+//   text3d --scene DESCRIPTION --out FILE.3ds
+// writes the 3DS scene of a description with "text" lines (TextScene.h);
 //   text3d --word TAMO [--font F] [--width W] [--depth D] [--flatness E]
 //          [--spacing S] [--preview out.png]
-// prints the mesh's size and quality; --preview draws its wireframe.
-#include "CapTriangulation.h"
+// prints one word's mesh size; --preview draws its wireframe.
 #include "PreviewImage.h"
+#include "Scene3ds.h"
 #include "TextMesh.h"
+#include "TextScene.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+namespace {
+
+int writeScene(const std::string& description, const std::string& out)
+{
+    std::ifstream in(description, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "text3d: cannot read %s\n", description.c_str());
+        return 1;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    author3ds::Scene scene;
+    std::string error;
+    if (!text3d::readTextScene(text.str(), description, scene, error) ||
+        !author3ds::writeFile(scene, out, error)) {
+        std::fprintf(stderr, "text3d: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && !std::strcmp(argv[1], "--scene") && !std::strcmp(argv[3], "--out"))
+        return writeScene(argv[2], argv[4]);
+
     text3d::TextOptions options;
     options.outline.fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     std::string word, preview;
