@@ -238,4 +238,59 @@ TEST_F(VertexProgramTest, MalformedProgramsGiveErrorsAndKeepTheOldProgram)
     expectColour(drawCentre(), {0.2f, 0.4f, 0.6f, 0.8f}, "the last good program still runs");
 }
 
+// Programs of the two kinds the show loads: a rest position turned by a
+// matrix sent in attributes 8..11, and a cubic curve through control points
+// in texture coordinates 0..3 with a jitter in the secondary colour.
+TEST_F(VertexProgramTest, ShowStyleProgramsRun)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 640, 0, 480, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);
+    const std::string project = "DP4 o[HPOS].x, c[0], R3;\nDP4 o[HPOS].y, c[1], R3;\n"
+                                "DP4 o[HPOS].z, c[2], R3;\nDP4 o[HPOS].w, c[3], R3;\n"
+                                "MOV o[COL0], v[COL0];\nEND\n";
+
+    compile("!!VP1.0\n# turn the rest position by the matrix of columns v[8..11]\n"
+            "MUL R3, v[8], v[OPOS].x;\nMAD R3, v[9], v[OPOS].y, R3;\n"
+            "MAD R3, v[10], v[OPOS].z, R3;\nMAD R3, v[11], v[OPOS].w, R3;\n" + project);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_VERTEX_PROGRAM_NV);
+    glColor4f(0, 1, 0, 1);
+    glBegin(GL_POINTS);
+    const GLfloat columns[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {100, 50, 0, 1}};
+    for (int c = 0; c < 4; ++c)
+        glVertexAttrib4fvNV(8 + c, columns[c]);
+    glVertex3f(10.5f, 10.5f, 0);
+    glEnd();
+    glDisable(GL_VERTEX_PROGRAM_NV);
+    expectColour(pixel(110, 60), {0, 1, 0, 1}, "turned by the attribute matrix");
+
+    compile("!!VP1.0\n# cubic Bezier at t = v[OPOS].x; c[8] = (0, 1, 3, 5)\n"
+            "ADD R0.x, c[8].y, -v[OPOS].x;\nMUL R1.x, R0.x, R0.x;\nMUL R1.y, R1.x, R0.x;\n"
+            "MUL R2.x, v[OPOS].x, v[OPOS].x;\nMUL R2.y, R2.x, v[OPOS].x;\n"
+            "MUL R3, v[TEX0], R1.y;\n"
+            "MUL R4.x, R1.x, v[OPOS].x;\nMUL R4.x, R4.x, c[8].z;\nMAD R3, v[TEX1], R4.x, R3;\n"
+            "MUL R4.y, R0.x, R2.x;\nMUL R4.y, R4.y, c[8].z;\nMAD R3, v[TEX2], R4.y, R3;\n"
+            "MAD R3, v[TEX3], R2.y, R3;\nADD R3.xyz, R3, v[COL1];\nMOV R3.w, c[8].y;\n" + project);
+    glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 8, 0, 1, 3, 5);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_VERTEX_PROGRAM_NV);
+    glBegin(GL_POINTS);
+    const GLfloat p[4][3] = {{100, 100, 0}, {100, 300, 0}, {300, 300, 0}, {300, 100, 0}};
+    for (int k = 0; k < 4; ++k)
+        glMultiTexCoord3fv(GL_TEXTURE0 + k, p[k]);
+    glSecondaryColor3f(0.25f, 0.25f, 0.25f);
+    glVertex3f(0.5f, 0.5f, 0.5f); // (P0 + 3 P1 + 3 P2 + P3) / 8 = (200, 250)
+    glEnd();
+    glDisable(GL_VERTEX_PROGRAM_NV);
+    expectColour(pixel(200, 250), {0, 1, 0, 1}, "on the curve, jittered a quarter pixel");
+    glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_NONE, GL_IDENTITY_NV);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
 } // namespace

@@ -49,6 +49,8 @@ public:
         int count = 0;
         for (;;) {
             skip();
+            if (unterminated_)
+                return fail("a /* comment is not closed", errors);
             if (atEnd())
                 break;
             if (count == kStages)
@@ -64,6 +66,7 @@ private:
     const char* p_;
     const char* end_;
     int line_ = 1;
+    bool unterminated_ = false; // a /* comment runs to the end of the text
 
     bool atEnd() const { return p_ >= end_ || !*p_; }
 
@@ -86,7 +89,11 @@ private:
                         ++line_;
                     ++p_;
                 }
-                p_ = atEnd() ? p_ : p_ + 2;
+                if (atEnd()) {
+                    unterminated_ = true;
+                    return;
+                }
+                p_ += 2;
             } else if (std::isspace(static_cast<unsigned char>(*p_))) {
                 if (*p_ == '\n')
                     ++line_;

@@ -1,0 +1,127 @@
+// Texture-shader programs through the layer: what they draw matches the
+// fixed-function pipeline (colour and fog), they work from a display list,
+// and malformed texts give errors.
+#include "platform/NvidiaGl.h"
+#include "support/GlContext.h"
+
+#include <string>
+
+namespace {
+
+using testsupport::GlTest;
+
+struct Pixel {
+    int r, g, b;
+};
+Pixel pixel(int x, int y)
+{
+    unsigned char p[4];
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+}
+
+class TextureShaderTest : public GlTest {
+protected:
+    GLuint texture = 0;
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        // A 2 × 2 texture: grey 0.5 left column, white right column.
+        const unsigned char texels[] = {128, 128, 128, 255, 255, 255, 255, 255,
+                                        128, 128, 128, 255, 255, 255, 255, 255};
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 640, 0, 480, 0, 300);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    }
+    void TearDown() override
+    {
+        glDeleteTextures(1, &texture);
+        glDisable(GL_FOG);
+        GlTest::TearDown();
+    }
+    // A textured quad over [x, x + 200] × [100, 300] at eye depth z.
+    void quad(float x, float z)
+    {
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex3f(x, 100, z);
+        glTexCoord2f(1, 0);
+        glVertex3f(x + 200, 100, z);
+        glTexCoord2f(1, 1);
+        glVertex3f(x + 200, 300, z);
+        glTexCoord2f(0, 1);
+        glVertex3f(x, 300, z);
+        glEnd();
+    }
+};
+
+TEST_F(TextureShaderTest, DrawsLikeFixedFunctionTexturingWithFog)
+{
+    GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    nvparse("!!TS1.0\n# one plain stage\ntexture_2d();\nnop();\nnop();\nnop();\n");
+    glEndList();
+    EXPECT_EQ(nvparse_get_errors()[0], nullptr);
+
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 100);
+    glFogf(GL_FOG_END, 200);
+    const GLfloat fogColour[4] = {1, 0, 0, 1};
+    glFogfv(GL_FOG_COLOR, fogColour);
+    glColor4f(0.2f, 0.6f, 1, 1);
+
+    // Fixed function on the left, the texture shader on the right, both
+    // 150 units away: half fog.
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    quad(20, -150);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_SHADER_NV);
+    glCallList(list);
+    quad(320, -150);
+    glDisable(GL_TEXTURE_SHADER_NV);
+    glDisable(GL_FOG);
+    glDeleteLists(list, 1);
+
+    for (int dx : {50, 150}) { // grey and white columns
+        Pixel fixed = pixel(20 + dx, 200), shader = pixel(320 + dx, 200);
+        EXPECT_NEAR(shader.r, fixed.r, 2) << dx;
+        EXPECT_NEAR(shader.g, fixed.g, 2) << dx;
+        EXPECT_NEAR(shader.b, fixed.b, 2) << dx;
+    }
+    // Half of the white column's blue (1 × 1) is fog-red: (0.6, 0.3, 0.5).
+    Pixel white = pixel(470, 200);
+    EXPECT_NEAR(white.r, 153, 2);
+    EXPECT_NEAR(white.g, 77, 2);
+    EXPECT_NEAR(white.b, 128, 2);
+}
+
+TEST_F(TextureShaderTest, MalformedProgramsGiveErrors)
+{
+    const char* broken[] = {
+        "!!TS1.0\noffset_2d(tex1,1,0,0,1);\n",              // reads a later stage
+        "!!TS1.0\nnop();\noffset_2d(tex0,1,0,0,1);\n",      // stage 0 gives no offsets
+        "!!TS1.0\ntexture_2d();\noffset_2d(tex0,1,0,0);\n", // three matrix entries
+        "!!TS1.0\ndependent_ar(tex0);\n",
+        "!!TS1.0\ntexture_2d()\n",
+        "!!TS1.0\nnop();nop();nop();nop();nop();\n",
+        "!!TS1.0\ntexture_2d(); /* unterminated",
+        "!!TS2.0\nnop();\n",
+    };
+    for (const char* text : broken) {
+        nvparse(text);
+        EXPECT_NE(nvparse_get_errors()[0], nullptr) << "accepted: " << text;
+    }
+    nvparse("!!TS1.0\n// two stages\ntexture_2d(); /* dsdt */ offset_2d(tex0, -0.5, 1e-1, 0, +1);");
+    EXPECT_EQ(nvparse_get_errors()[0], nullptr) << nvparse_get_errors()[0];
+}
+
+} // namespace
