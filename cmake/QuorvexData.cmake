@@ -2,7 +2,8 @@
 # it produces; content/CMakeLists.txt packs them into the archive at the end.
 #
 #   qx_add_member(NAME <member> COMMAND <cmd...> DEPENDS <files/targets...>)
-#       the command must write ${QX_MEMBER_DIR}/<member>
+#       the command must write ${QX_MEMBER_DIR}/<member>; <member> must be on
+#       content/archive/members.txt, spelled exactly (the packer refuses others)
 #   qx_add_data_file(OUTPUT <file in the build folder> COMMAND ... DEPENDS ...)
 #       a plain file next to the program (the soundtrack)
 
