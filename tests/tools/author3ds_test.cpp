@@ -67,6 +67,11 @@ Scene stagedScene()
     camera.fov.key(90, 70);
     camera.roll.key(10, 30);
 
+    // A shot that starts late holds its first key from the scene's start.
+    Camera& late = scene.addCamera("Late");
+    late.key(40, {1, 2, 3}, {0, 0, 0});
+    late.key(80, {4, 5, 6}, {0, 0, 0});
+
     ObjectNode& node = scene.addObject("Box");
     node.pivot = {0, 0, 1};
     node.position.key(10, {0, 0, 0});
@@ -130,6 +135,11 @@ TEST(Author3ds, StagedSceneReadsBackThroughTheDataStore)
         for (int k = 0; k < 16; ++k)
             EXPECT_NEAR((&lid->matrix[0][0])[k], chained[k], 1e-3) << at << ", lid element " << k;
         EXPECT_EQ(obj->data.object.pivot[2], 1.0f);
+    }
+    for (float frame : {10.0f, 25.0f, 40.0f}) {
+        lib3ds_file_eval(file.get(), frame);
+        Lib3dsNode* late = lib3ds_file_node_by_name(file.get(), "Late", LIB3DS_CAMERA_NODE);
+        expectNear(fromLib3ds(late->data.camera.pos), {1, 2, 3}, 1e-5f, "late shot before its start");
     }
 }
 

@@ -14,6 +14,7 @@
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -42,20 +43,28 @@ void copyName(char* out, const std::string& name)
     std::memcpy(out, name.data(), std::min(name.size(), kLongestName));
 }
 
-// The frames to write for a track: its keys as they are, or samples.
-std::vector<int> framesOf(const VectorTrack& track, int bake)
+// The frames to write for a track: its keys as they are, or samples. Before
+// a track's first key lib3ds gives its last value, so every track starts at
+// the scene's first frame (holding its first value until its first key).
+template <typename Track>
+std::vector<int> framesOf(const Track& track, int bake, int sceneFirst)
 {
     std::vector<int> keyFrames;
     for (const auto& key : track.keys())
         keyFrames.push_back(key.frame);
-    if (bake <= 0 && !track.isPath())
-        return keyFrames;
-    return sampleFrames(track.firstFrame(), track.lastFrame(), bake, keyFrames);
+    const int first = std::min(track.firstFrame(), sceneFirst);
+    if (bake > 0 || keyFrames.empty())
+        return sampleFrames(first, track.lastFrame(), bake, keyFrames);
+    if (first < keyFrames.front())
+        keyFrames.insert(keyFrames.begin(), first);
+    return keyFrames;
 }
 
-void writeVectorTrack(Lib3dsLin3Track* out, const VectorTrack& track, Point3 fallback, int bake)
+void writeVectorTrack(Lib3dsLin3Track* out, const VectorTrack& track, Point3 fallback, int bake,
+                      int sceneFirst)
 {
-    std::vector<int> frames = track.empty() ? std::vector<int>{0} : framesOf(track, bake);
+    std::vector<int> frames =
+        track.empty() ? std::vector<int>{sceneFirst} : framesOf(track, bake, sceneFirst);
     for (int frame : frames) {
         Point3 value = track.at(float(frame), fallback);
         Lib3dsLin3Key* key = lib3ds_lin3_key_new();
@@ -69,9 +78,10 @@ void writeVectorTrack(Lib3dsLin3Track* out, const VectorTrack& track, Point3 fal
 }
 
 void writeScalarTrack(Lib3dsLin1Track* out, const ScalarTrack& track, float fallback, float factor,
-                      int bake)
+                      int bake, int sceneFirst)
 {
-    std::vector<int> frames = track.empty() ? std::vector<int>{0} : framesOf(track.vectors(), bake);
+    std::vector<int> frames = track.empty() ? std::vector<int>{sceneFirst}
+                                            : framesOf(track.vectors(), bake, sceneFirst);
     for (int frame : frames) {
         Lib3dsLin1Key* key = lib3ds_lin1_key_new();
         key->tcb.frame = frame;
@@ -99,20 +109,12 @@ void setTurn(Lib3dsQuatKey* key, Orientation delta)
     key->angle = -angle;
 }
 
-void writeRotationTrack(Lib3dsQuatTrack* out, const RotationTrack& track, int bake)
+void writeRotationTrack(Lib3dsQuatTrack* out, const RotationTrack& track, int bake, int sceneFirst)
 {
-    std::vector<int> frames;
-    if (track.empty())
-        frames = {0};
-    else if (bake <= 0)
-        for (const auto& key : track.keys())
-            frames.push_back(key.frame);
-    else {
-        std::vector<int> keyFrames;
-        for (const auto& key : track.keys())
-            keyFrames.push_back(key.frame);
-        frames = sampleFrames(track.firstFrame(), track.lastFrame(), bake, keyFrames);
-    }
+    std::vector<int> frames =
+        track.empty() ? std::vector<int>{sceneFirst} : framesOf(track, bake, sceneFirst);
+    // Frames written before the track's own keys hold its first orientation.
+    const size_t held = bake <= 0 && !track.empty() && frames.front() < track.firstFrame() ? 1 : 0;
     // lib3ds turns each key's rotation after the previous ones.
     Orientation previous; // the rest pose before the first key
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -120,9 +122,9 @@ void writeRotationTrack(Lib3dsQuatTrack* out, const RotationTrack& track, int ba
         Lib3dsQuatKey* key = lib3ds_quat_key_new();
         key->tcb.frame = frames[i];
         setTurn(key, multiply(current, conjugate(previous)));
-        if (bake <= 0 && i > 0) {
+        if (bake <= 0 && i > held) {
             // Keys about one axis keep their whole turn, spins included.
-            const auto &a = track.keys()[i - 1], &b = track.keys()[i];
+            const auto &a = track.keys()[i - held - 1], &b = track.keys()[i - held];
             if (a.axis.x == b.axis.x && a.axis.y == b.axis.y && a.axis.z == b.axis.z) {
                 key->axis[0] = b.axis.x, key->axis[1] = b.axis.y, key->axis[2] = b.axis.z;
                 key->angle = -(b.degrees - a.degrees) * kDegreesToRadians;
@@ -131,9 +133,9 @@ void writeRotationTrack(Lib3dsQuatTrack* out, const RotationTrack& track, int ba
         lib3ds_quat_track_insert(out, key);
         // Continue from the turn the key really holds, so float rounding in
         // many small turns does not add up to drift.
-        Orientation held = turn({key->axis[0], key->axis[1], key->axis[2]},
-                                -key->angle / kDegreesToRadians);
-        previous = multiply(held, previous);
+        Orientation stored = turn({key->axis[0], key->axis[1], key->axis[2]},
+                                  -key->angle / kDegreesToRadians);
+        previous = multiply(stored, previous);
     }
     lib3ds_quat_track_setup(out);
 }
@@ -271,13 +273,13 @@ Lib3dsFile* buildFile(const Scene& scene, std::string& error)
 
     Lib3dsWord nextId = 0;
     for (const Camera& source : scene.cameras) {
-        const float first = float(scene.firstFrame);
+        const int first = scene.firstFrame;
         Lib3dsCamera* camera = lib3ds_camera_new(source.name.c_str());
-        Point3 p = source.position.at(first), t = source.target.at(first);
+        Point3 p = source.position.at(float(first)), t = source.target.at(float(first));
         camera->position[0] = p.x, camera->position[1] = p.y, camera->position[2] = p.z;
         camera->target[0] = t.x, camera->target[1] = t.y, camera->target[2] = t.z;
-        camera->fov = source.fov.at(first, kDefaultFov);
-        camera->roll = source.roll.at(first, 0);
+        camera->fov = source.fov.at(float(first), kDefaultFov);
+        camera->roll = source.roll.at(float(first), 0);
         camera->near_range = 0.1f;
         camera->far_range = 300.0f;
         lib3ds_file_insert_camera(file, camera);
@@ -286,17 +288,18 @@ Lib3dsFile* buildFile(const Scene& scene, std::string& error)
         copyName(node->name, source.name);
         node->node_id = nextId++;
         node->parent_id = LIB3DS_NO_PARENT;
-        writeVectorTrack(&node->data.camera.pos_track, source.position, {}, source.bake);
-        writeScalarTrack(&node->data.camera.fov_track, source.fov, kDefaultFov, 1, source.bake);
+        writeVectorTrack(&node->data.camera.pos_track, source.position, {}, source.bake, first);
+        writeScalarTrack(&node->data.camera.fov_track, source.fov, kDefaultFov, 1, source.bake,
+                         first);
         writeScalarTrack(&node->data.camera.roll_track, source.roll, 0, kDegreesToRadians,
-                         source.bake);
+                         source.bake, first);
         lib3ds_file_insert_node(file, node);
 
         Lib3dsNode* target = lib3ds_node_new_target();
         copyName(target->name, source.name);
         target->node_id = nextId++;
         target->parent_id = LIB3DS_NO_PARENT;
-        writeVectorTrack(&target->data.target.pos_track, source.target, {}, source.bake);
+        writeVectorTrack(&target->data.target.pos_track, source.target, {}, source.bake, first);
         lib3ds_file_insert_node(file, target);
     }
 
@@ -309,9 +312,10 @@ Lib3dsFile* buildFile(const Scene& scene, std::string& error)
         objectIds[source.name] = node->node_id;
         Lib3dsObjectData& data = node->data.object;
         data.pivot[0] = source.pivot.x, data.pivot[1] = source.pivot.y, data.pivot[2] = source.pivot.z;
-        writeVectorTrack(&data.pos_track, source.position, {0, 0, 0}, source.bake);
-        writeRotationTrack(&data.rot_track, source.rotation, source.bake);
-        writeVectorTrack(&data.scl_track, source.scale, {1, 1, 1}, source.bake);
+        const int first = scene.firstFrame;
+        writeVectorTrack(&data.pos_track, source.position, {0, 0, 0}, source.bake, first);
+        writeRotationTrack(&data.rot_track, source.rotation, source.bake, first);
+        writeVectorTrack(&data.scl_track, source.scale, {1, 1, 1}, source.bake, first);
         lib3ds_file_insert_node(file, node);
     }
     return file;
