@@ -1,18 +1,22 @@
 // Demo.cpp -- the scene sequencer and the demo start-up with its loading screen.
 //
-// Relies on the scene factory for the eight scenes, the platform clocks and
-// display, and the shell's key handler (capture switched on at start-up).
+// Relies on the scene factory for the eight scenes, the platform clocks,
+// display and sound, the soundtrack (MusicStream), and the shell's key
+// handler (capture switched on at start-up).
 #include "timeline/Demo.h"
 
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/GlExtensions.h"
+#include "platform/SoundStream.h"
 #include "render/COverlayImage.h"
 #include "resources/DemoResources.h"
+#include "resources/KeyValueFile.h"
 #include "resources/TextureHolder.h"
 #include "scenes/SceneFactory.h"
 #include "shell/Keys.h"
 #include "shell/ShellState.h"
+#include "timeline/MusicStream.h"
 #include "timeline/Scene.h"
 
 #include <GL/gl.h>
@@ -166,25 +170,47 @@ void Demo::drawOverlay()
 
 void Demo::openMusic()
 {
-    // The soundtrack named by "mp3" in "demo.cfg" is opened here, paused.
+    // "demo.cfg" names the soundtrack; the name is a plain file path.
+    unsigned char* settings = resources->loadRaw("demo.cfg");
+    char* name = KeyValueFile::getString(reinterpret_cast<const char*>(settings), "mp3");
+    music = new MusicStream(nullptr);
+    music->open(name);
+    delete[] name;
+    delete[] settings;
 }
 
 void Demo::positionMusic(int milliseconds)
 {
-    (void)milliseconds;
     if (!music)
         return;
+    music->setTimeMs(milliseconds);
 }
 
 void Demo::startMusic()
 {
     if (!music)
         return;
+    platform::soundSetPaused(music->channel, false);
 }
 
 float Demo::musicTimeAfterTick()
 {
-    return 0.0f;
+    // The position moves in steps; right after a step the smoothed time is
+    // the exact position. A stream that cannot play, or a device that
+    // stalls, must not hold the show: then the scene starts on its own.
+    const long kLongestWaitMs = 500;
+    if (!music->playing())
+        return scenes[current]->start;
+    int before = music->timeMs();
+    long waitStart = platform::processClockMs();
+    while (music->timeMs() == before) {
+        if (platform::processClockMs() - waitStart > kLongestWaitMs) {
+            std::printf("music: the soundtrack does not move, the show keeps its own time\n");
+            return scenes[current]->start;
+        }
+        std::this_thread::yield();
+    }
+    return static_cast<float>(music->smoothTime());
 }
 
 // ---- the demo start-up -----------------------------------------------------

@@ -1,0 +1,272 @@
+// SoundStream.cpp -- the sound system on SDL2 audio and libmpg123.
+//
+// The device callback decodes every playing, un-paused channel's stream
+// straight into the device buffer; a stream's position counts the samples
+// handed over. Calls from the show's thread take the device lock while they
+// change a stream or a channel.
+#include "platform/SoundStream.h"
+
+#include <SDL.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+struct SoundStream {
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    size_t readPos = 0;          // the decoder's read position in data
+    mpg123_handle* decoder = nullptr;
+    long long position = 0;      // samples handed to the device (or set)
+    long long length = 0;        // samples in the stream
+    bool ended = false;
+};
+
+namespace {
+
+constexpr int kRate = 44100;
+
+struct Channel {
+    SoundStream* stream = nullptr;
+    bool paused = true;
+};
+
+struct SoundSystem {
+    int bufferMs = 40;
+    SDL_AudioDeviceID device = 0;
+    bool deviceRunning = false;
+    std::vector<Channel> channels;
+    std::vector<int16_t> scratch; // one buffer of decoded stereo samples
+};
+
+SoundSystem sound;
+
+class DeviceLock {
+public:
+    DeviceLock()
+    {
+        if (sound.device) SDL_LockAudioDevice(sound.device);
+    }
+    ~DeviceLock()
+    {
+        if (sound.device) SDL_UnlockAudioDevice(sound.device);
+    }
+};
+
+ssize_t readMemory(void* handle, void* dst, size_t count)
+{
+    auto* s = static_cast<SoundStream*>(handle);
+    size_t n = std::min(count, s->size - s->readPos);
+    std::memcpy(dst, s->data + s->readPos, n);
+    s->readPos += n;
+    return static_cast<ssize_t>(n);
+}
+
+off_t seekMemory(void* handle, off_t offset, int whence)
+{
+    auto* s = static_cast<SoundStream*>(handle);
+    off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off_t>(s->readPos) : static_cast<off_t>(s->size);
+    if (offset < -base || offset > static_cast<off_t>(s->size) - base) return -1;
+    s->readPos = static_cast<size_t>(base + offset);
+    return static_cast<off_t>(s->readPos);
+}
+
+// Decodes up to `frames` stereo samples of the stream into out; returns how
+// many it got (fewer only at the end of the stream).
+int decode(SoundStream& s, int16_t* out, int frames)
+{
+    int got = 0;
+    while (got < frames && !s.ended) {
+        size_t done = 0;
+        int rc = mpg123_read(s.decoder, reinterpret_cast<unsigned char*>(out + 2 * got),
+                             static_cast<size_t>(frames - got) * 4, &done);
+        got += static_cast<int>(done / 4);
+        if (rc == MPG123_DONE || (rc != MPG123_OK && rc != MPG123_NEW_FORMAT && done == 0)) s.ended = true;
+    }
+    return got;
+}
+
+void SDLCALL fillDevice(void*, Uint8* bytes, int len)
+{
+    auto* out = reinterpret_cast<int16_t*>(bytes);
+    const int frames = len / 4;
+    std::memset(bytes, 0, static_cast<size_t>(len));
+    if (sound.scratch.size() < static_cast<size_t>(frames) * 2) return; // never: sized at open
+    bool first = true;
+    for (Channel& ch : sound.channels) {
+        if (!ch.stream || ch.paused || ch.stream->ended) continue;
+        SoundStream& s = *ch.stream;
+        int got = decode(s, sound.scratch.data(), frames);
+        s.position += got;
+        if (first) {
+            std::memcpy(out, sound.scratch.data(), static_cast<size_t>(got) * 4);
+            first = false;
+        } else {
+            for (int i = 0; i < got * 2; ++i)
+                out[i] = static_cast<int16_t>(std::clamp(out[i] + sound.scratch[i], -32768, 32767));
+        }
+    }
+}
+
+} // namespace
+
+void soundSetBufferSize(int milliseconds)
+{
+    if (!sound.device) sound.bufferMs = std::clamp(milliseconds, 5, 2000);
+}
+
+void soundSetWindow(void*)
+{
+}
+
+bool soundInit(int mixRate, int maxChannels, unsigned)
+{
+    if (sound.device) return true;
+    if (mixRate != kRate) {
+        std::printf("sound: mix rate %d is not offered (only %d), the show runs silently\n", mixRate, kRate);
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::printf("sound: no sound device (%s), the show runs silently\n", SDL_GetError());
+        return false;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(std::max(64, sound.bufferMs * kRate / 1000));
+    want.callback = fillDevice;
+    sound.scratch.assign(static_cast<size_t>(want.samples) * 2, 0);
+    // No changes allowed: SDL converts to whatever the hardware takes and
+    // calls back with exactly this buffer size.
+    sound.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!sound.device) {
+        std::printf("sound: no sound device (%s), the show runs silently\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    sound.channels.assign(static_cast<size_t>(std::clamp(maxChannels, 1, 64)), Channel{});
+    sound.deviceRunning = false; // starts when a channel is first un-paused
+    return true;
+}
+
+void soundClose()
+{
+    if (!sound.device) return;
+    SDL_CloseAudioDevice(sound.device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sound.device = 0;
+    sound.deviceRunning = false;
+    sound.channels.clear();
+}
+
+SoundStream* soundStreamOpen(const void* data, unsigned mode, size_t length)
+{
+    if (!(mode & kSoundLoadMemory) || !data || length == 0) return nullptr;
+    auto* s = new SoundStream;
+    s->data = static_cast<const unsigned char*>(data);
+    s->size = length;
+    int err = MPG123_OK;
+    s->decoder = mpg123_new(nullptr, &err);
+    bool ok = s->decoder != nullptr;
+    if (ok) {
+        mpg123_param(s->decoder, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET, 0.0);
+        mpg123_format_none(s->decoder);
+        ok = mpg123_format(s->decoder, kRate, MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK
+          && mpg123_replace_reader_handle(s->decoder, readMemory, seekMemory, nullptr) == MPG123_OK
+          && mpg123_open_handle(s->decoder, s) == MPG123_OK;
+    }
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    // Reading the format decodes the first frame header: garbage and other
+    // sample rates fail here. The scan indexes every frame, so seeks go
+    // straight to the right one.
+    ok = ok && mpg123_getformat(s->decoder, &rate, &channels, &encoding) == MPG123_OK && rate == kRate
+       && mpg123_scan(s->decoder) == MPG123_OK;
+    if (ok) {
+        s->length = mpg123_length(s->decoder);
+        ok = s->length > 0 && mpg123_seek(s->decoder, 0, SEEK_SET) == 0;
+    }
+    if (!ok) {
+        if (s->decoder) mpg123_delete(s->decoder);
+        delete s;
+        return nullptr;
+    }
+    return s;
+}
+
+void soundStreamClose(SoundStream* stream)
+{
+    if (!stream) return;
+    {
+        DeviceLock lock;
+        for (Channel& ch : sound.channels)
+            if (ch.stream == stream) ch = Channel{};
+    }
+    mpg123_delete(stream->decoder);
+    delete stream;
+}
+
+int soundStreamPlay(int channel, SoundStream* stream, void* dsp, bool paused)
+{
+    if (!sound.device || !stream || dsp) return -1;
+    DeviceLock lock;
+    if (channel == kSoundFreeChannel) {
+        for (size_t i = 0; i < sound.channels.size() && channel < 0; ++i)
+            if (!sound.channels[i].stream) channel = static_cast<int>(i);
+    }
+    if (channel < 0 || channel >= static_cast<int>(sound.channels.size())) return -1;
+    sound.channels[static_cast<size_t>(channel)] = Channel{stream, paused};
+    if (!paused && !sound.deviceRunning) {
+        SDL_PauseAudioDevice(sound.device, 0);
+        sound.deviceRunning = true;
+    }
+    return channel;
+}
+
+bool soundSetPaused(int channel, bool paused)
+{
+    if (!sound.device || channel < 0 || channel >= static_cast<int>(sound.channels.size())) return false;
+    DeviceLock lock;
+    Channel& ch = sound.channels[static_cast<size_t>(channel)];
+    if (!ch.stream) return false;
+    ch.paused = paused;
+    if (!paused && !sound.deviceRunning) {
+        SDL_PauseAudioDevice(sound.device, 0);
+        sound.deviceRunning = true;
+    }
+    return true;
+}
+
+bool soundStreamSetTime(SoundStream* stream, int milliseconds)
+{
+    if (!stream) return false;
+    DeviceLock lock;
+    long long target = (static_cast<long long>(std::max(0, milliseconds)) * kRate + 500) / 1000;
+    target = std::min(target, stream->length);
+    off_t at = mpg123_seek(stream->decoder, static_cast<off_t>(target), SEEK_SET);
+    if (at < 0) return false;
+    stream->position = at;
+    stream->ended = false;
+    return true;
+}
+
+int soundStreamGetTime(SoundStream* stream)
+{
+    if (!stream) return 0;
+    return static_cast<int>(soundStreamGetSamples(stream) * 1000 / kRate);
+}
+
+long long soundStreamGetSamples(SoundStream* stream)
+{
+    if (!stream) return 0;
+    DeviceLock lock;
+    return stream->position;
+}
+
+} // namespace platform

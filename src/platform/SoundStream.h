@@ -1,0 +1,68 @@
+// SoundStream.h -- the sound system the soundtrack plays through: one output
+// device and a few channels, each playing a compressed stream decoded from a
+// block of memory. It offers the calls of the streaming sound library the
+// show was written against, one function each, in our own names.
+//
+// Underneath: SDL2 audio (44.1 kHz, stereo, signed 16-bit) fed from its own
+// thread, and libmpg123 decoding MP3 gaplessly (sample 0 of the stream is the
+// first sample the encoder was given) with sample-accurate seeking. Callers
+// use it from one thread; the device thread is reached only through these
+// functions, which lock it where they touch shared state.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+struct SoundStream;
+
+// Mode flags for soundStreamOpen. 16-bit signed output is the only format;
+// the stream plays in the channel count of its file, mixed to stereo.
+enum : unsigned {
+    kSoundLoadMemory = 1u << 0,   // the "file" argument is a block of memory (required)
+    kSoundMpegAccurate = 1u << 1, // seek to the exact sample (always done)
+    kSoundHardware2d = 1u << 2,   // accepted; all mixing is in software
+};
+
+constexpr int kSoundFreeChannel = -1; // soundStreamPlay: pick any free channel
+
+// Length of the device buffer in milliseconds, before soundInit; the device
+// takes this much sound at a time, and stream positions advance in steps of
+// it. Default 40.
+void soundSetBufferSize(int milliseconds);
+// The window the sound belongs to, before soundInit; kept for the calling
+// sequence, the SDL device needs none.
+void soundSetWindow(void* window);
+// Opens the output device at mixRate (only 44100 is offered) with up to
+// maxChannels channels. False (with one line on standard output saying why)
+// when there is no device; the show then runs without sound. Calling it
+// again while the device is open changes nothing and returns true.
+bool soundInit(int mixRate, int maxChannels, unsigned flags);
+// Closes the device and stops every channel; streams stay valid. The show
+// never calls it (the process ends with the sound); tests do.
+void soundClose();
+
+// A stream over `length` bytes at `data`, which must stay alive and unchanged
+// as long as the stream. Null when the bytes are not a playable MP3 (44.1 kHz)
+// or the mode lacks kSoundLoadMemory. Needs no device.
+SoundStream* soundStreamOpen(const void* data, unsigned mode, size_t length);
+// Stops the stream's channel and frees the stream (not its data). The show
+// never closes its soundtrack; tests do.
+void soundStreamClose(SoundStream* stream);
+// Starts the stream on `channel` (kSoundFreeChannel for any free one),
+// paused if asked; returns the channel, or -1 without a device or channel.
+// The dsp argument is accepted for the calling sequence and must be null.
+int soundStreamPlay(int channel, SoundStream* stream, void* dsp, bool paused);
+// Pauses or resumes a channel; false for a channel not playing.
+bool soundSetPaused(int channel, bool paused);
+// Moves the stream to `milliseconds` from its start (clamped to its length),
+// to the sample: round(ms * 44.1). False for a null stream.
+bool soundStreamSetTime(SoundStream* stream, int milliseconds);
+// The stream position in milliseconds: the end of the sound handed to the
+// device so far (or the position set, before any was handed). It advances by
+// one device buffer at a time. 0 for a null stream.
+int soundStreamGetTime(SoundStream* stream);
+// The same position in samples (for measuring).
+long long soundStreamGetSamples(SoundStream* stream);
+
+} // namespace platform

@@ -1,0 +1,93 @@
+// MusicStream.cpp -- the soundtrack's calls into the sound system, in the
+// order the show has always made them: buffer size, window, initialisation;
+// then open from memory and play paused; set and get time.
+#include "timeline/MusicStream.h"
+
+#include "platform/Clock.h"
+#include "platform/SoundStream.h"
+
+#include <cstdio>
+
+namespace {
+
+// The device buffer: short, so the position handed to the device is only a
+// few tens of milliseconds ahead of what is heard.
+constexpr int kBufferMs = 40;
+constexpr long kLargestFile = 256L * 1024 * 1024; // bytes
+
+// The smoothed clock's state, process-wide.
+int lastMs = 0;
+long clockAtChange = 0; // process clock, ms
+
+bool readWholeFile(const char* fileName, std::vector<unsigned char>& out)
+{
+    std::FILE* f = std::fopen(fileName, "rb");
+    if (!f)
+        return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    long length = ok ? std::ftell(f) : -1;
+    ok = ok && length > 0 && length <= kLargestFile && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        out.resize(static_cast<size_t>(length));
+        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    }
+    std::fclose(f);
+    if (!ok)
+        out.clear();
+    return ok;
+}
+
+} // namespace
+
+MusicStream::MusicStream(void* window)
+{
+    platform::soundSetBufferSize(kBufferMs);
+    platform::soundSetWindow(window);
+    soundReady = platform::soundInit(44100, 32, 0);
+}
+
+MusicStream::~MusicStream()
+{
+    platform::soundStreamClose(stream);
+}
+
+void MusicStream::open(const char* fileName)
+{
+    if (!fileName)
+        return;
+    if (!readWholeFile(fileName, fileData)) {
+        std::printf("music: cannot read %s, the show runs silently\n", fileName);
+        return;
+    }
+    stream = platform::soundStreamOpen(fileData.data(),
+                                       platform::kSoundLoadMemory | platform::kSoundMpegAccurate |
+                                           platform::kSoundHardware2d,
+                                       fileData.size());
+    if (!stream) {
+        std::printf("music: %s is not a playable MP3, the show runs silently\n", fileName);
+        return;
+    }
+    channel = platform::soundStreamPlay(platform::kSoundFreeChannel, stream, nullptr, true);
+    if (channel < 0 && soundReady)
+        std::printf("music: no free sound channel, the show runs silently\n");
+}
+
+void MusicStream::setTimeMs(int ms)
+{
+    platform::soundStreamSetTime(stream, ms);
+}
+
+int MusicStream::timeMs()
+{
+    return platform::soundStreamGetTime(stream);
+}
+
+double MusicStream::smoothTime()
+{
+    int ms = timeMs();
+    if (ms != lastMs) {
+        clockAtChange = platform::processClockMs();
+        lastMs = ms;
+    }
+    return ((platform::processClockMs() - clockAtChange) + ms) * 0.001;
+}

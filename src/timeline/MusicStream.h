@@ -1,0 +1,48 @@
+// MusicStream.h -- the soundtrack: one MP3 file read whole into memory,
+// played as a stream from there, opened paused, positioned in milliseconds,
+// and a smoothed clock in seconds for lining the picture up with it.
+//
+// Relies on the sound system in platform/SoundStream.h. Without a sound
+// device or a readable MP3 it says so once and stays silent: the stream
+// then never moves, and playing() tells the Demo not to wait for it.
+#pragma once
+
+#include <vector>
+
+namespace platform {
+struct SoundStream;
+}
+
+class MusicStream {
+public:
+    // Initialises the sound system; the Demo passes no window (null).
+    explicit MusicStream(void* window);
+    // The show keeps its soundtrack to the end of the process; the
+    // destructor (closing the stream) serves tests.
+    ~MusicStream();
+    MusicStream(const MusicStream&) = delete;
+    MusicStream& operator=(const MusicStream&) = delete;
+
+    // Reads the file (a plain path, not an archive member), opens the stream
+    // from memory and starts it paused on a free channel.
+    void open(const char* fileName);
+    // Moves playback to `ms` from the start of the music, to the sample.
+    void setTimeMs(int ms);
+    // The stream position in milliseconds; it advances in steps of the
+    // device buffer, not continuously.
+    int timeMs();
+    // Seconds: the position plus the process-clock time since the position
+    // last changed.
+    double smoothTime();
+
+    // A stream is open on a channel, so its position will move once the
+    // channel is un-paused.
+    bool playing() const { return channel >= 0; }
+
+    platform::SoundStream* stream = nullptr; // null until open succeeds
+    std::vector<unsigned char> fileData;     // the whole file; the stream plays from it
+    int channel = -1;                        // the channel the stream was started on
+
+private:
+    bool soundReady = false; // the device opened (its failure was reported)
+};

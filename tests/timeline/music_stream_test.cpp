@@ -1,0 +1,345 @@
+// The soundtrack stream: what the device plays (SDL's "disk" driver writes it
+// to a file) is the decoded MP3 from the expected sample; the position moves
+// in device-buffer steps; the smoothed clock; failures run silently and say
+// so once; the Demo's first frame with a start scene.
+//
+// The MP3 is a short fixture encoded by the synthesizer library: a rising
+// tone on the left and a falling one on the right, so that every position
+// in it is unique.
+#include "Mixer.h"
+#include "Mp3File.h"
+#include "platform/Clock.h"
+#include "platform/SoundStream.h"
+#include "resources/DemoResources.h"
+#include "support/GlContext.h"
+#include "support/TestArchive.h"
+#include "timeline/Demo.h"
+#include "timeline/MusicStream.h"
+#include "timeline/Scene.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBufferFrames = 1764; // the soundtrack's 40 ms device buffer
+
+std::string tempFolder()
+{
+    static std::string folder = [] {
+        char pattern[] = "/tmp/quorvex-music-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return folder;
+}
+
+const std::vector<uint8_t>& fixtureMp3()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        synth::StereoBuffer pcm;
+        const int frames = 3 * kRate;
+        for (int i = 0; i < frames; ++i) {
+            double t = double(i) / kRate;
+            pcm.left.push_back(static_cast<float>(0.3 * std::sin(2 * M_PI * (200 * t + 150 * t * t))));
+            pcm.right.push_back(static_cast<float>(0.3 * std::sin(2 * M_PI * (1500 * t - 200 * t * t))));
+        }
+        std::vector<uint8_t> out;
+        std::string error;
+        if (!synth::encodeMp3(pcm, 256, out, error)) ADD_FAILURE() << error;
+        return out;
+    }();
+    return bytes;
+}
+
+std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    std::string path = tempFolder() + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::string fixturePath() { return writeFile("fixture.mp3", fixtureMp3()); }
+
+// The whole fixture decoded the reference way: gapless, 16-bit stereo.
+const std::vector<int16_t>& referencePcm()
+{
+    static const std::vector<int16_t> pcm = [] {
+        struct Reader {
+            const std::vector<uint8_t>* bytes;
+            size_t pos;
+        } reader{&fixtureMp3(), 0};
+        auto read = [](void* h, void* dst, size_t n) -> ssize_t {
+            auto* r = static_cast<Reader*>(h);
+            n = std::min(n, r->bytes->size() - r->pos);
+            std::memcpy(dst, r->bytes->data() + r->pos, n);
+            r->pos += n;
+            return static_cast<ssize_t>(n);
+        };
+        auto seek = [](void* h, off_t off, int whence) -> off_t {
+            auto* r = static_cast<Reader*>(h);
+            off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off_t(r->pos) : off_t(r->bytes->size());
+            r->pos = static_cast<size_t>(base + off);
+            return off_t(r->pos);
+        };
+        mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+        mpg123_param(mh, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
+        mpg123_format_none(mh);
+        mpg123_format(mh, kRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        mpg123_replace_reader_handle(mh, read, seek, nullptr);
+        mpg123_open_handle(mh, &reader);
+        std::vector<int16_t> out;
+        int16_t buf[4096];
+        for (;;) {
+            size_t done = 0;
+            int rc = mpg123_read(mh, reinterpret_cast<unsigned char*>(buf), sizeof buf, &done);
+            out.insert(out.end(), buf, buf + done / 2);
+            if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) break;
+        }
+        mpg123_delete(mh);
+        return out;
+    }();
+    return pcm;
+}
+
+// Points SDL's audio at the "disk" driver writing into a fresh file, about
+// forty times faster than real time.
+struct DiskAudio {
+    std::string file;
+    explicit DiskAudio(const std::string& name) : file(tempFolder() + "/" + name)
+    {
+        platform::soundClose();
+        std::remove(file.c_str());
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "1", 1);
+    }
+    ~DiskAudio()
+    {
+        platform::soundClose();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    // Everything written, after the device has closed.
+    std::vector<int16_t> played()
+    {
+        platform::soundClose();
+        std::ifstream in(file, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::vector<int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+};
+
+// Waits (bounded) until the stream has handed over `frames` samples.
+bool waitForSamples(MusicStream& music, long long frames)
+{
+    for (int i = 0; i < 20000; ++i) {
+        if (platform::soundStreamGetSamples(music.stream) >= frames) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Where in the reference the played sound starts. The device writes silence
+// while paused, in whole buffers; the music begins with the first buffer that
+// is not silent. -1 when nothing matches.
+long playedFrom(const std::vector<int16_t>& played, size_t compareFrames)
+{
+    size_t first = 0;
+    while (first < played.size() && played[first] == 0) ++first;
+    const size_t start = (first / 2) / kBufferFrames * kBufferFrames;
+    const std::vector<int16_t>& ref = referencePcm();
+    if ((start + compareFrames) * 2 > played.size()) return -1;
+    for (size_t at = 0; at + compareFrames * 2 <= ref.size(); at += 2)
+        if (std::memcmp(&played[start * 2], &ref[at], compareFrames * 4) == 0) return static_cast<long>(at / 2);
+    return -1;
+}
+
+TEST(MusicStream, PlaysTheDecodedMp3FromWhereItWasSet)
+{
+    struct Case {
+        int setMs;       // -1: not set, plays from the start
+        long firstFrame; // expected first sample played
+    };
+    const Case cases[] = {{-1, 0}, {0, 0}, {1000, 44100}, {1234, 54419}, {2500, 110250}};
+    const std::string path = fixturePath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setMs);
+        DiskAudio disk("played.raw");
+        MusicStream music(nullptr);
+        music.open(path.c_str());
+        ASSERT_TRUE(music.playing());
+        if (c.setMs >= 0) music.setTimeMs(c.setMs);
+        EXPECT_EQ(music.timeMs(), c.firstFrame * 1000 / kRate);
+
+        platform::soundSetPaused(music.channel, false);
+        // The position moves in whole device buffers from where it was set.
+        std::vector<long long> seen;
+        for (int i = 0; i < 20000 && (seen.empty() || seen.back() < c.firstFrame + 3 * kBufferFrames); ++i) {
+            long long at = platform::soundStreamGetSamples(music.stream);
+            if (seen.empty() || at != seen.back()) seen.push_back(at);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        for (long long at : seen) EXPECT_EQ((at - c.firstFrame) % kBufferFrames, 0) << at;
+        ASSERT_TRUE(waitForSamples(music, c.firstFrame + 4 * kBufferFrames));
+        EXPECT_EQ(playedFrom(disk.played(), 3 * kBufferFrames), c.firstFrame);
+    }
+}
+
+TEST(MusicStream, SmoothTimeGrowsWhileThePositionStandsStill)
+{
+    MusicStream music(nullptr);
+    music.open(fixturePath().c_str());
+    music.setTimeMs(700); // paused: the position stays at 700 ms
+    const double first = music.smoothTime();
+    const long clock = platform::processClockMs();
+    while (platform::processClockMs() < clock + 3) {
+    }
+    const double second = music.smoothTime();
+    EXPECT_EQ(music.timeMs(), 700);
+    EXPECT_GE(first, 0.7);
+    EXPECT_GE(second - first, 0.003 - 1e-9);
+}
+
+// Whatever is wrong, the music says so in one line and stays silent: no
+// channel, a position that never moves.
+TEST(MusicStream, FailuresRunSilentlyAndSayOnce)
+{
+    const std::vector<uint8_t>& good = fixtureMp3();
+    std::vector<uint8_t> garbage(50000);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing file", tempFolder() + "/nothing-here.mp3", "cannot read"},
+        {"empty file", writeFile("empty.mp3", {}), "cannot read"},
+        {"a folder", tempFolder(), "cannot read"},
+        {"not an MP3", writeFile("garbage.mp3", garbage), "not a playable MP3"},
+        {"only the first bytes", writeFile("cut.mp3", std::vector<uint8_t>(good.begin(), good.begin() + 40)),
+         "not a playable MP3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStdout();
+        {
+            MusicStream music(nullptr);
+            music.open(c.path.c_str());
+            music.setTimeMs(5000);
+            EXPECT_FALSE(music.playing());
+            EXPECT_EQ(music.timeMs(), 0);
+            music.smoothTime();
+        }
+        std::fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_NE(out.find("runs silently"), std::string::npos) << out;
+    }
+}
+
+TEST(MusicStream, NoSoundDeviceRunsSilentlyAndSaysOnce)
+{
+    platform::soundClose();
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStdout();
+    {
+        MusicStream music(nullptr);
+        music.open(fixturePath().c_str());
+        EXPECT_FALSE(music.playing());
+        platform::soundSetPaused(music.channel, false);
+    }
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("sound: no sound device"), std::string::npos) << out;
+}
+
+// A scene that keeps the local times it is handed.
+struct TimedScene : Scene {
+    TimedScene(DemoResources* r, float seconds) : Scene(r) { duration = seconds; }
+    int render(float t) override
+    {
+        times.push_back(t);
+        return 0;
+    }
+    std::vector<float> times;
+};
+
+using MusicDemo = testsupport::GlTest;
+
+// Starting at the second scene (1 s in): with music the timeline takes the
+// music's time right after its first step; without, the scene starts at once
+// at its own start, and the one missing thing is reported once.
+TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
+{
+    struct Case {
+        const char* what;
+        std::string settings;
+        bool plays;
+        const char* says; // the one line printed, or null for none
+    };
+    const std::string path = fixturePath();
+    const Case cases[] = {
+        {"music", "mp3 = \"" + path + "\"\n", true, nullptr},
+        {"missing file", "mp3 = \"" + tempFolder() + "/gone.mp3\"\n", false, "cannot read"},
+        {"no mp3 key", "# nothing\n", false, "\"mp3\" not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::soundClose();
+        testsupport::TestArchive archive({testsupport::member("demo.cfg", c.settings)});
+        DemoResources resources(archive.path(), archive.directory());
+        testing::internal::CaptureStdout();
+        Demo demo(&resources, true);
+        TimedScene first(&resources, 1.0f), second(&resources, 2.0f);
+        demo.append(&first);
+        demo.append(&second);
+        demo.setScene(1);
+        demo.render(0.0f);
+        std::fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+
+        ASSERT_NE(demo.music, nullptr);
+        EXPECT_EQ(demo.music->playing(), c.plays);
+        ASSERT_EQ(second.times.size(), 1u);
+        if (c.plays) {
+            EXPECT_EQ(out, "");
+            // One step (or a few) past the start, to the millisecond.
+            const double steps = (demo.syncOffset - 1.0) / 0.040;
+            EXPECT_GE(steps, 1.0 - 1e-4);
+            EXPECT_NEAR(steps, std::round(steps), 0.001 / 0.040 + 1e-4);
+        } else {
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+            EXPECT_NE(out.find(c.says), std::string::npos) << out;
+            EXPECT_EQ(demo.syncOffset, 1.0f);
+            EXPECT_EQ(demo.music->timeMs(), 0);
+        }
+        EXPECT_NEAR(second.times[0], demo.timeOffset + demo.syncOffset - 1.0f, 0.05);
+        delete demo.music;
+        demo.music = nullptr;
+        glPopAttrib();
+    }
+    platform::soundClose();
+}
+
+} // namespace
