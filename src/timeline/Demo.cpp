@@ -128,9 +128,12 @@ int Demo::render(float frameClock)
             // Starting mid-way: the timeline joins the music where it was
             // positioned. The frame clock, and a show without music, start
             // exactly at the scene.
-            if (music && !followFrameClock)
+            if (music && !followFrameClock) {
                 syncOffset = musicTimeAfterTick();
-            else
+                // The wait took up to one device buffer; the clock counts
+                // from the moment the music time was read, not from before.
+                rebaseClock(frameClock);
+            } else
                 syncOffset = scenes[current]->start;
         }
         firstFrame = false;
