@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -317,7 +318,14 @@ TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
         demo.setScene(1);
         demo.render(0.0f);
         std::fflush(stdout);
-        std::string out = testing::internal::GetCapturedStdout();
+        // Other parts of the show speak too (the archive here holds only
+        // the settings); keep the soundtrack's lines.
+        std::string out;
+        std::istringstream lines(testing::internal::GetCapturedStdout());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("mp3") != std::string::npos || line.find("music") != std::string::npos ||
+                line.find("sound") != std::string::npos)
+                out += line + "\n";
 
         ASSERT_NE(demo.music, nullptr);
         EXPECT_EQ(demo.music->playing(), c.plays);
