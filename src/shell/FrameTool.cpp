@@ -92,6 +92,7 @@ std::string frameToolUsage()
            "  --low        lower quality, as the show's option g\n"
            "  --music      play the soundtrack along\n"
            "  --help       this text\n"
+           "Mesa's software rasteriser draws with LP_NUM_THREADS threads (default here 4).\n"
            "Exit status: 0 when every picture was written and no GL error was raised,\n"
            "1 otherwise, 2 for bad arguments.\n";
 }
@@ -183,6 +184,10 @@ int runFrameTool(int argc, char** argv)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (!options.music)
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Mesa's software rasteriser spends more on waking threads than on
+    // drawing a 640x480 picture with many; a few do best, and leave room
+    // for other runs on the machine.
+    setenv("LP_NUM_THREADS", "4", 0);
 
     ShellState& shell = theShell();
     shell.fullscreen = false;
