@@ -282,7 +282,8 @@ int runFrameTool(int argc, char** argv)
     }
     if (glErrors)
         std::printf("quorvex-frames: %d GL errors\n", glErrors);
-    closeGlWindow(shell);
+    // The window and context go with the process: tearing the driver down
+    // first only adds its own leaks to a sanitizer's report.
     std::fflush(stdout);
     return failures || glErrors ? 1 : 0;
 }

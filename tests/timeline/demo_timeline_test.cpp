@@ -15,6 +15,14 @@ using testsupport::GlTest;
 
 namespace {
 
+// The show keeps its scenes for the life of the process; a test frees them.
+void freeScenes(Demo& demo)
+{
+    for (int i = 0; i < demo.count; ++i)
+        delete demo.scenes[i];
+    demo.count = 0;
+}
+
 // The Demo and its scenes create GL resources: a context is needed.
 struct DemoTimeline : GlTest {};
 
@@ -40,6 +48,7 @@ TEST_F(DemoTimeline, LoadingBuildsTheEightScenesInSevenSteps)
     }
     EXPECT_EQ(before, 452);
     EXPECT_NEAR(demo.accumulated, 452 * 60.0 / 130, 1e-4);
+    freeScenes(demo);
 }
 
 TEST_F(DemoTimeline, AStartSceneBeyondTheListIsRefused)
@@ -55,6 +64,7 @@ TEST_F(DemoTimeline, AStartSceneBeyondTheListIsRefused)
     EXPECT_EQ(demo.current, 0);
     demo.setScene(7);
     EXPECT_EQ(demo.current, 7);
+    freeScenes(demo);
 }
 
 // A scene that records the local times it is handed and changes GL state,

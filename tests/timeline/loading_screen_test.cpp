@@ -1,8 +1,10 @@
 // The demo start-up: the loading bar read back from the picture, and the
 // whole start-up run in-process.
+#include "resources/DemoResources.h"
 #include "shell/ShellState.h"
 #include "support/GlContext.h"
 #include "timeline/Demo.h"
+#include "timeline/Scene.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -22,6 +24,15 @@ bool white(const std::vector<unsigned char>& picture, int x, int y)
 }
 
 using LoadingScreen = GlTest;
+
+// The start-up builds the show for the life of the process; a test frees it.
+void freeShow(Demo* demo)
+{
+    for (int i = 0; i < demo->count; ++i)
+        delete demo->scenes[i];
+    delete demo->resources;
+    delete demo;
+}
 
 TEST_F(LoadingScreen, TheBarStartsAt101AndFills40Point6PixelsPerStep)
 {
@@ -67,6 +78,7 @@ TEST_F(LoadingScreen, StartUpLoadsTheShowBehind71BarsAndAppliesTheOptions)
     EXPECT_EQ(demo->current, 0);
     EXPECT_FLOAT_EQ(demo->timeOffset, -0.02f);
     EXPECT_FALSE(demo->followFrameClock);
+    freeShow(demo);
 }
 
 TEST_F(LoadingScreen, CaptureFromTheStartSwitchesCaptureOnAndFollowsTheFrameClock)
@@ -84,6 +96,7 @@ TEST_F(LoadingScreen, CaptureFromTheStartSwitchesCaptureOnAndFollowsTheFrameCloc
     EXPECT_TRUE(shell.captureOn);
     EXPECT_TRUE(demo->followFrameClock);
     EXPECT_EQ(demo->current, 3);
+    freeShow(demo);
 }
 
 } // namespace
