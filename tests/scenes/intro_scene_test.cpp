@@ -8,9 +8,11 @@
 #include "resources/DemoResources.h"
 #include "scenes/IntroScene.h"
 #include "scenes/VsTextEffect.h"
+#include "render/CopyScreenTexture.h"
 #include "swf/swfScript.h"
 #include "support/GlContext.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +117,27 @@ TEST_F(IntroSceneTest, GrabsOnTheFirstFrameAfterBeat27AndFinishesAt32)
         EXPECT_FALSE(fresh.grabbed) << t;
     }
     EXPECT_EQ(fresh.render(t), 0);
+    EXPECT_TRUE(fresh.grabbed);
+
+    // "Capture0" now holds that frame: the logo through Camera05.
+    ASSERT_NE(fresh.grabTexture, nullptr);
+    const auto picture = testsupport::readPicture();
+    std::vector<unsigned char> grabbed(640 * 480 * 4);
+    fresh.grabTexture->bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(fresh.grabTexture->target, 0, GL_RGBA, GL_UNSIGNED_BYTE, grabbed.data());
+    int lit = 0, differing = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const unsigned char shown = picture[(y * 640 + x) * 4 + c];
+                lit += shown > 8;
+                differing += shown != grabbed[((479 - y) * 640 + x) * 4 + c];
+            }
+    EXPECT_GT(lit, 2000);
+    EXPECT_EQ(differing, 0);
+    // Later frames leave it alone.
+    fresh.render(t + 0.02f);
     EXPECT_TRUE(fresh.grabbed);
     EXPECT_EQ(fresh.render(fresh.duration - 0.001f), 0);
     EXPECT_EQ(fresh.render(fresh.duration), 1);
