@@ -237,7 +237,6 @@ std::string fragmentProgram(const Stage (&stages)[kStages])
 
 // One fragment program per distinct program text.
 std::map<std::string, GLuint> programByText;
-bool shaderEnabled = false;
 
 } // namespace
 
@@ -268,7 +267,6 @@ void compileTextureShader(const char* text, size_t size, ErrorList& errors)
 
 void enableTextureShader(bool on)
 {
-    shaderEnabled = on;
     if (on) {
         loadPendingPrograms();
         updateTextureShaderFog();

@@ -6,13 +6,16 @@
 // shadow enums. It redirects those entry points, and the few core calls that
 // take NVIDIA or SGIX enums (glEnable, glDisable, glTexEnvfv, glTexImage2D,
 // glTexParameteri), to the layer in platform/; everything else goes to GL
-// unchanged. Program texts are compiled by nvparse():
+// unchanged (ARB/EXT-suffixed names reach their core twins: ExtensionNames.h).
+// Program texts are compiled by nvparse():
 //   "!!VP1.0"  becomes an ARB vertex program in the bound program object;
 //   "!!TS1.0"  becomes an ARB fragment program, bound (and its offset
 //              matrices set) by whatever nvparse records, so the text can be
 //              compiled into a display list.
 // Errors of the last nvparse() call are read with nvparse_get_errors().
 #pragma once
+
+#include "platform/ExtensionNames.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -18,7 +18,9 @@ bool OffscreenContext::create(int width, int height, bool shareObjects)
 {
     SDL_Window* window = sdlWindow();
     SDL_GLContext windowContext = sdlWindowContext();
-    if (!window || !windowContext || created() || width <= 0 || height <= 0)
+    if (created())
+        release(); // made again, with the new size
+    if (!window || !windowContext || width <= 0 || height <= 0)
         return false;
     if (SDL_GL_MakeCurrent(window, windowContext) != 0)
         return false;

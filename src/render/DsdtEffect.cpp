@@ -38,12 +38,12 @@ int DsdtEffect::render(float t)
     screenCopy->copy(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    glActiveTexture(GL_TEXTURE0);
+    glActiveTextureARB(GL_TEXTURE0);
     if (offsetMap) {
         glEnable(offsetMap->texture.target);
         offsetMap->texture.bind();
     }
-    glActiveTexture(GL_TEXTURE1);
+    glActiveTextureARB(GL_TEXTURE1);
     screenCopy->enable();
     screenCopy->bind();
     glEnable(GL_TEXTURE_SHADER_NV);
@@ -60,23 +60,23 @@ int DsdtEffect::render(float t)
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const float s1 = rectangle ? w : 1, t1 = rectangle ? h : 1;
     glBegin(GL_QUADS);
-    glMultiTexCoord2f(GL_TEXTURE0, 0, 0);
-    glMultiTexCoord2f(GL_TEXTURE1, 0, 0);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 0, 0);
+    glMultiTexCoord2fARB(GL_TEXTURE1, 0, 0);
     glVertex2f(0, 0);
-    glMultiTexCoord2f(GL_TEXTURE0, 1, 0);
-    glMultiTexCoord2f(GL_TEXTURE1, s1, 0);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 1, 0);
+    glMultiTexCoord2fARB(GL_TEXTURE1, s1, 0);
     glVertex2f(w, 0);
-    glMultiTexCoord2f(GL_TEXTURE0, 1, 1);
-    glMultiTexCoord2f(GL_TEXTURE1, s1, t1);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 1, 1);
+    glMultiTexCoord2fARB(GL_TEXTURE1, s1, t1);
     glVertex2f(w, h);
-    glMultiTexCoord2f(GL_TEXTURE0, 0, 1);
-    glMultiTexCoord2f(GL_TEXTURE1, 0, t1);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 0, 1);
+    glMultiTexCoord2fARB(GL_TEXTURE1, 0, t1);
     glVertex2f(0, h);
     glEnd();
 
-    glActiveTexture(GL_TEXTURE1);
+    glActiveTextureARB(GL_TEXTURE1);
     screenCopy->disable();
-    glActiveTexture(GL_TEXTURE0);
+    glActiveTextureARB(GL_TEXTURE0);
     if (offsetMap)
         glDisable(offsetMap->texture.target);
     glDisable(GL_TEXTURE_SHADER_NV);
