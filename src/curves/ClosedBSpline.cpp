@@ -29,14 +29,18 @@ Vec3 ClosedBSpline::pointAt(float u) const
         float((-3 * t3 + 3 * t2 + 3 * t + 1) * sixth),
         float(t3 * sixth),
     };
-    // Mathematical remainder, so negative parameters wrap like positive ones.
-    const long long first = ((i % n) + n) % n;
+    // Mathematical remainder, so negative parameters wrap like positive ones;
+    // the next three indices step on and wrap without dividing again.
+    size_t k = static_cast<size_t>(((i % n) + n) % n);
+    const size_t count = points.size();
     Vec3 result{0, 0, 0};
-    for (int k = 0; k < 4; ++k) {
-        const Vec3& p = points[static_cast<size_t>((first + k) % n)];
-        result.x += w[k] * p.x;
-        result.y += w[k] * p.y;
-        result.z += w[k] * p.z;
+    for (int j = 0; j < 4; ++j) {
+        const Vec3& p = points[k];
+        result.x += w[j] * p.x;
+        result.y += w[j] * p.y;
+        result.z += w[j] * p.z;
+        if (++k == count)
+            k = 0;
     }
     return result;
 }
