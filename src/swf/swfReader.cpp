@@ -11,20 +11,20 @@ namespace {
 
 // The tag codes the reader reads.
 enum TagCode {
-    tagEnd_ = 0,
-    tagShowFrame = 1,
-    tagDefineShape = 2,
-    tagPlaceObject = 4,
-    tagRemoveObject = 5,
-    tagDefineFont = 10,
-    tagDefineText = 11,
-    tagDoAction = 12,
-    tagDefineFontInfo = 13,
-    tagDefineShape2 = 22,
-    tagPlaceObject2 = 26,
-    tagRemoveObject2 = 28,
-    tagDefineShape3 = 32,
-    tagDefineSprite = 39,
+    codeEnd = 0,
+    codeShowFrame = 1,
+    codeDefineShape = 2,
+    codePlaceObject = 4,
+    codeRemoveObject = 5,
+    codeDefineFont = 10,
+    codeDefineText = 11,
+    codeDoAction = 12,
+    codeDefineFontInfo = 13,
+    codeDefineShape2 = 22,
+    codePlaceObject2 = 26,
+    codeRemoveObject2 = 28,
+    codeDefineShape3 = 32,
+    codeDefineSprite = 39,
 };
 
 std::string describe(const char* format, unsigned long a, unsigned long b = 0, unsigned long c = 0)
@@ -289,14 +289,14 @@ bool swfReader::tagLoop(bool nested, size_t limit, int nesting)
             return false;
         }
         const size_t end = tagEnd; // a sprite's tags overwrite tagEnd
-        if (code == tagEnd_) {
+        if (code == codeEnd) {
             position = end;
             return true;
         }
-        if (code == tagShowFrame) {
+        if (code == codeShowFrame) {
             timeline->appendFrame();
             ++frameIndex;
-        } else if (code == tagDefineSprite) {
+        } else if (code == codeDefineSprite) {
             if (nesting + 1 > maxSpriteNesting)
                 ++skipped[code];
             else if (!tagLoop(true, end, nesting + 1))
@@ -313,35 +313,35 @@ bool swfReader::tagLoop(bool nested, size_t limit, int nesting)
 void swfReader::handleTag(int code, int frameIndex)
 {
     switch (code) {
-    case tagDefineShape:
-    case tagDefineShape2:
+    case codeDefineShape:
+    case codeDefineShape2:
         readShape(false);
         break;
-    case tagDefineShape3:
+    case codeDefineShape3:
         readShape(true);
         break;
-    case tagPlaceObject:
+    case codePlaceObject:
         readPlaceObject(frameIndex);
         break;
-    case tagPlaceObject2:
+    case codePlaceObject2:
         readPlaceObject2(frameIndex);
         break;
-    case tagRemoveObject:
+    case codeRemoveObject:
         readRemoveObject(frameIndex, true);
         break;
-    case tagRemoveObject2:
+    case codeRemoveObject2:
         readRemoveObject(frameIndex, false);
         break;
-    case tagDefineFont:
+    case codeDefineFont:
         readFont();
         break;
-    case tagDefineText:
+    case codeDefineText:
         readText();
         break;
-    case tagDoAction:
+    case codeDoAction:
         readDoAction(frameIndex);
         break;
-    case tagDefineFontInfo:
+    case codeDefineFontInfo:
         readFontInfo();
         break;
     default:

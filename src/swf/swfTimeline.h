@@ -21,7 +21,9 @@ class swfTimeline;
 
 using swfWords = std::vector<std::string>;
 // A frame-command handler; a non-zero result forwards the words to the
-// timeline's forwardHook. The handler gets its own copy of the words.
+// timeline's forwardHook. The handler gets its own copy of the words, as the
+// file gave them: words[0] is its name, and the arguments may be fewer than
+// it expects, so it checks words.size() before reading them.
 using swfCommandHandler = std::function<int(swfTimeline*, swfWords)>;
 // An object callback: called after every playTo with a copy of the layer's
 // object list (the objects themselves are the layer's).
