@@ -11,6 +11,7 @@
 #include "render/CopyScreenTexture.h"
 #include "swf/swfScript.h"
 #include "support/GlContext.h"
+#include "support/TestArchive.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -141,6 +142,28 @@ TEST_F(IntroSceneTest, GrabsOnTheFirstFrameAfterBeat27AndFinishesAt32)
     EXPECT_TRUE(fresh.grabbed);
     EXPECT_EQ(fresh.render(fresh.duration - 0.001f), 0);
     EXPECT_EQ(fresh.render(fresh.duration), 1);
+}
+
+// Without its models and animations the scene still runs every window: it
+// says what is missing, clears the screen and draws nothing.
+TEST_F(IntroSceneTest, WithoutItsDataItDrawsNothing)
+{
+    testsupport::TestArchive archive({testsupport::member("other.txt", std::string("x"))});
+    DemoResources empty(archive.path(), archive.directory());
+    testing::internal::CaptureStdout();
+    IntroScene bare(&empty);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(bare.logo->empty());
+    EXPECT_NE(said.find("tamo.3ds"), std::string::npos) << said;
+    for (double beats : {2.1, 10.1, 22.1, 27.5, 30.0}) {
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        bare.render(secondsAt(beats));
+        const auto picture = testsupport::readPicture();
+        EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](unsigned char v) { return v == 0; }))
+            << "beat " << beats;
+    }
+    EXPECT_TRUE(bare.grabbed);
 }
 
 } // namespace
