@@ -31,6 +31,12 @@ void MessOffsetMap::regenerate(float t)
     const float a = static_cast<float>(2.0f * (r + std::cos(5.0f * t)) * 3.14159);
     const float m = 1.0f - damping;
     const float t2 = 2.0f * t, t3 = 3.0f * t;
+    // Each texel's phase depends on the texel before, so the loop is one long
+    // dependency chain; the three per-texel maps are written with their
+    // constants folded (mapRange(x, 0, 1.4142135, 0, 3.14159) = x · 3.14159 /
+    // 1.4142135, mapRange(c, -1, 1, 0, A) = (c + 1) · A / 2), which keeps two
+    // divisions off that chain.
+    const float ringScale = 3.14159f / 1.4142135f, halfA = a / 2;
     size_t k = 0;
     float carry = 0; // the V of the texel before, across rows too
     for (int j = 0; j < height; ++j) {
@@ -38,9 +44,9 @@ void MessOffsetMap::regenerate(float t)
         const float y = mapRange(static_cast<float>(j), 0, static_cast<float>(width - 1), -1, 1);
         const float y2 = y * y;
         for (int i = 0; i < width; ++i) {
-            const float ring = mapRange(std::sqrt(carry * carry + y2), 0, 1.4142135f, 0, 3.14159f);
-            const float u = mapRange(std::cos(t2 + ring), -1, 1, 0, a);
-            const float v = mapRange(std::sin(t3 + ring), -1, 1, 0, a);
+            const float ring = std::sqrt(carry * carry + y2) * ringScale;
+            const float u = (std::cos(t2 + ring) + 1) * halfA;
+            const float v = (std::sin(t3 + ring) + 1) * halfA;
             values[k] = (i == width - 1) ? 0.0f : m * u;
             values[k + 1] = m * v;
             k += 2;
