@@ -46,7 +46,9 @@ std::vector<unsigned char> testSceneBytes()
     EXPECT_NE(file, nullptr) << error;
     if (!file)
         return {};
-    lib3ds_file_remove_node(file, lib3ds_file_node_by_name(file, "Lonely", LIB3DS_TARGET_NODE));
+    Lib3dsNode* target = lib3ds_file_node_by_name(file, "Lonely", LIB3DS_TARGET_NODE);
+    lib3ds_file_remove_node(file, target);
+    lib3ds_node_free(target);
     std::vector<unsigned char> bytes;
     EXPECT_TRUE(author3ds::writeLib3dsBytes(file, bytes, error)) << error;
     lib3ds_file_free(file);
