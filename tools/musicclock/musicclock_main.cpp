@@ -1,7 +1,7 @@
 // musicclock_main.cpp -- plays the soundtrack and compares its clock with the
 // sequencer's counter clock, the way the Demo lines them up.
 //   musicclock [FILE [SECONDS [START_MS]]]     (defaults: quorvex.mp3, whole file, 0)
-// Like the Demo it positions the stream, un-pauses it, waits for the first
+// Like the Demo it positions the stream, pauses three seconds, un-pauses it, waits for the first
 // step when starting mid-way, takes the smoothed time as the offset, and
 // from then on counts on the high-resolution counter. Every 10 ms it compares
 // counter time with the music position (smoothed, and raw at each step) and
@@ -29,6 +29,9 @@ int main(int argc, char** argv)
         return 1;
     }
     music.setTimeMs(startMs);
+    // The show's three-second pause after loading: the device is running
+    // by the time the music is un-paused.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     platform::soundSetPaused(music.channel, false);
     const double freq = static_cast<double>(platform::performanceFrequency());
     uint64_t counterStart = platform::performanceCounter();
