@@ -10,6 +10,7 @@
 #include "Mp3File.h"
 #include "platform/Clock.h"
 #include "platform/SoundStream.h"
+#include "render/COverlayImage.h"
 #include "resources/DemoResources.h"
 #include "support/GlContext.h"
 #include "support/TestArchive.h"
@@ -343,8 +344,11 @@ TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
             EXPECT_EQ(demo.music->timeMs(), 0);
         }
         EXPECT_NEAR(second.times[0], demo.timeOffset + demo.syncOffset - 1.0f, 0.05);
+        // The show keeps these to its end; a test gives them back.
         delete demo.music;
         demo.music = nullptr;
+        delete demo.overlay;
+        demo.overlay = nullptr;
         glPopAttrib();
     }
     platform::soundClose();
