@@ -9,8 +9,11 @@
 #include <lib3ds/node.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 using namespace author3ds;
 
@@ -272,4 +275,27 @@ TEST(Author3ds, BadDescriptionsNameTheirLine)
         EXPECT_FALSE(readSceneText(c.text, "s.txt", scene, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
+}
+
+TEST(Author3ds, TheProgramWritesAFileOrSaysWhatIsWrong)
+{
+    const std::string folder = "/tmp/quorvex-author3ds-" + std::to_string(getpid());
+    ASSERT_EQ(std::system(("mkdir -p " + folder).c_str()), 0);
+    const std::string good = folder + "/good.txt", bad = folder + "/bad.txt",
+                      out = folder + "/out.3ds", log = folder + "/log.txt";
+    std::ofstream(good) << "frames 0 10\ncamera C\n key 0 pos 0 -9 0 target 0 0 0\nend\n";
+    std::ofstream(bad) << "camera C\n key 0 pos 0 -9\nend\n";
+    const std::string program = QX_BUILD_DIR "/author3ds ";
+
+    EXPECT_EQ(std::system((program + good + " " + out + " 2>" + log).c_str()), 0);
+    Lib3dsFile* file = lib3ds_file_load(out.c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(lib3ds_file_node_by_name(file, "C", LIB3DS_TARGET_NODE), nullptr);
+    lib3ds_file_free(file);
+
+    EXPECT_NE(std::system((program + bad + " " + out + " 2>" + log).c_str()), 0);
+    std::stringstream printed;
+    printed << std::ifstream(log).rdbuf();
+    EXPECT_EQ(printed.str(), "author3ds: " + bad + ":2: missing value after '-9'\n");
+    std::system(("rm -rf " + folder).c_str());
 }
