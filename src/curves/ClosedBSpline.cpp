@@ -31,7 +31,10 @@ Vec3 ClosedBSpline::pointAt(float u) const
     };
     // Mathematical remainder, so negative parameters wrap like positive ones;
     // the next three indices step on and wrap without dividing again.
-    size_t k = static_cast<size_t>(((i % n) + n) % n);
+    long long first = i % n;
+    if (first < 0)
+        first += n;
+    size_t k = static_cast<size_t>(first);
     const size_t count = points.size();
     Vec3 result{0, 0, 0};
     for (int j = 0; j < 4; ++j) {
