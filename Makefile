@@ -29,8 +29,11 @@ test: build
 		ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Objects kept for the life of the process by design are listed in
+# tests/sanitizer/lsan-lifetime.supp; every other leak fails its test.
 sanitize:
-	$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_FLAGS=-DQUORVEX_SANITIZE=ON
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan-lifetime.supp:print_suppressions=0 \
+		$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_FLAGS=-DQUORVEX_SANITIZE=ON
 
 # The animation player under libFuzzer (clang, ASan, UBSan), seeded with the
 # authored animations, for FUZZ_SECONDS; a crash is saved as build-fuzz/fuzz-swf-*.
