@@ -12,6 +12,13 @@ namespace synth {
 Voice::Voice(const Instrument& instrument, const NoteEvent& n) : ins(instrument), note(n)
 {
     gainDb = ins.param("gain", 0.0f);
+    // jitter (0..1): each note a little softer by a repeatable random amount,
+    // so repeated hits do not sound machine-identical.
+    const float jitter = std::clamp(ins.param("jitter", 0.0f), 0.0f, 1.0f);
+    if (jitter > 0.0f) {
+        Noise rnd(static_cast<uint32_t>(note.start) * 7919u + 13u);
+        gainDb += 20.0f * std::log10(1.0f - 0.5f * jitter * (rnd.next() + 1.0f) + 1e-6f);
+    }
     baseCutoff = ins.param("cutoff", 1000.0f);
     float pan = std::clamp(ins.param("pan", 0.0f), -1.0f, 1.0f);
     double angle = (pan + 1.0) * kPi / 4.0; // constant-power pan

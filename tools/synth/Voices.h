@@ -4,7 +4,8 @@
 // silence and ends in silence, so notes never click at their edges.
 //
 // Instrument settings every voice reads: gain (dB, 0), pan (-1 left .. 1 right,
-// 0). The kind-specific ones are listed in Voices.cpp with their defaults.
+// 0), jitter (0..1, random softening per note, 0). The kind-specific ones are
+// listed in Voices.cpp with their defaults.
 #pragma once
 
 #include "Arrangement.h"
