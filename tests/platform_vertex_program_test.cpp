@@ -163,6 +163,24 @@ TEST_F(VertexProgramTest, NvAttributesAreTheConventionalOnes)
     glEnd();
     glDisable(GL_VERTEX_PROGRAM_NV);
     expectColour(pixel(320, 240), {0.6f, 0.2f, 0.4f, 1}, "conventional attributes");
+
+    // The normal, the fog coordinate and the attributes without a
+    // conventional twin (1, 6, 7).
+    compile("!!VP1.0\nMOV o[HPOS], v[OPOS];\n"
+            "MOV R0.x, v[NRML].y;\nMOV R0.y, v[FOGC].x;\nMOV R0.z, v[6].z;\nADD R0.w, v[1].w, v[7].x;\n"
+            "MOV o[COL0], R0;\nEND");
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_VERTEX_PROGRAM_NV);
+    glBegin(GL_POINTS);
+    glVertexAttrib4fNV(2, 0, 0.1f, 0, 0);
+    glVertexAttrib4fNV(5, 0.3f, 0, 0, 0);
+    glVertexAttrib4fNV(6, 0, 0, 0.5f, 0);
+    glVertexAttrib4fNV(1, 0, 0, 0, 0.5f);
+    glVertexAttrib4fNV(7, 0.2f, 0, 0, 0);
+    glVertexAttrib4fNV(0, 1.0f / 640, 1.0f / 480, 0, 1);
+    glEnd();
+    glDisable(GL_VERTEX_PROGRAM_NV);
+    expectColour(pixel(320, 240), {0.1f, 0.3f, 0.5f, 0.7f}, "normal, fog and generic attributes");
 }
 
 TEST_F(VertexProgramTest, TrackedMatrixFollowsTheGlMatrices)

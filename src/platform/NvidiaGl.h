@@ -53,17 +53,17 @@ using platform::nvparse_get_errors;
 
 // The platform files that implement the layer call the real GL entry points.
 #ifndef QX_NVIDIA_GL_IMPLEMENTATION
-#define glGenProgramsNV ::platform::nvGenPrograms
-#define glDeleteProgramsNV ::platform::nvDeletePrograms
-#define glBindProgramNV ::platform::nvBindProgram
-#define glTrackMatrixNV ::platform::nvTrackMatrix
-#define glProgramParameter4fNV ::platform::nvProgramParameter4f
-#define glProgramParameter4fvNV ::platform::nvProgramParameter4fv
-#define glVertexAttrib4fNV ::platform::nvVertexAttrib4f
-#define glVertexAttrib4fvNV ::platform::nvVertexAttrib4fv
-#define glEnable ::platform::nvEnable
-#define glDisable ::platform::nvDisable
-#define glTexEnvfv ::platform::nvTexEnvfv
-#define glTexParameteri ::platform::nvTexParameteri
-#define glTexImage2D ::platform::nvTexImage2D
+#define glGenProgramsNV platform::nvGenPrograms
+#define glDeleteProgramsNV platform::nvDeletePrograms
+#define glBindProgramNV platform::nvBindProgram
+#define glTrackMatrixNV platform::nvTrackMatrix
+#define glProgramParameter4fNV platform::nvProgramParameter4f
+#define glProgramParameter4fvNV platform::nvProgramParameter4fv
+#define glVertexAttrib4fNV platform::nvVertexAttrib4f
+#define glVertexAttrib4fvNV platform::nvVertexAttrib4fv
+#define glEnable platform::nvEnable
+#define glDisable platform::nvDisable
+#define glTexEnvfv platform::nvTexEnvfv
+#define glTexParameteri platform::nvTexParameteri
+#define glTexImage2D platform::nvTexImage2D
 #endif
