@@ -1,7 +1,6 @@
 // The offset-texture distortion on the real driver: a flat map redraws the
 // picture unchanged, a constant map shifts it by the expected texels, and
 // the animated map keeps its rules.
-#include "model/Random.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
 #include "support/GlContext.h"

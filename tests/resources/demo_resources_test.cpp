@@ -11,7 +11,6 @@
 #include "support/GlContext.h"
 #include "swf/swfScript.h"
 
-#include <cmath>
 #include <vector>
 
 namespace {
