@@ -91,6 +91,8 @@ TEST(SwfScore, FaultsNameTheirLine)
         {"movie 640 480 25 8\nsprite 3 2\n", "sprite 3 has no 'end'"},
         {"movie 640 480 25 8\nshape 1 box 0 0 1 1 fill 300 1 1", "a colour component"},
         {"movie 640 480 25 0", "the frame count"},
+        {"movie 640 480 25 8\nshape 1 box 0 0 1 1 fill 1 1 1\nlayer 1 1\nscale 1 1e300 1", "line 4: 'scale' values"},
+        {"movie 640 480 25 8\nshape 1 box 0 0 1 1 fill 1 1 1\nlayer 1 1\nalpha 1 64.5", "'alpha' values lie"},
         {"", "no 'movie' line"},
     };
     for (const auto& c : cases) {

@@ -369,8 +369,19 @@ private:
                         " value(s), then an optional easing");
         Key key;
         key.frame = integer(w[1], 0, timeline.frames - 1, "a frame");
-        for (size_t k = 0; k < count; ++k)
-            key.values.push_back(number(w[2 + k]));
+        // Limits of the file's fields: colour terms are 8.8 in at most 15
+        // bits, scales 16.16 in 32 bits, translations twips in 32 bits.
+        static const std::map<std::string, double> limits = {
+            {"alpha", 63}, {"color", 63}, {"offset", 63},
+            {"position", 50000}, {"scale", 30000}, {"rotate", 1e6}};
+        const double limit = limits.at(w[0]);
+        for (size_t k = 0; k < count; ++k) {
+            const double v = number(w[2 + k]);
+            if (std::fabs(v) > limit)
+                throw Fault("'" + w[0] + "' values lie within -" +
+                            std::to_string(int(limit)) + " to " + std::to_string(int(limit)));
+            key.values.push_back(v);
+        }
         if (w.size() == count + 3)
             key.ease = ease(w.back());
         for (const Key& other : track.keys)
