@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -113,6 +114,18 @@ void SDLCALL fillDevice(void*, Uint8* bytes, int len)
     }
 }
 
+// Without sound hardware ALSA (and sndio over it) can only fail, and says so
+// at length on standard error: look only for a sound server then.
+// Returns true when it narrowed the search.
+bool lookOnlyForSoundServersWithoutHardware()
+{
+    const char* chosen = SDL_getenv("SDL_AUDIODRIVER");
+    if ((chosen && *chosen) || access("/dev/snd", F_OK) == 0)
+        return false;
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire,jack");
+    return true;
+}
+
 } // namespace
 
 void soundSetBufferSize(int milliseconds)
@@ -131,8 +144,12 @@ bool soundInit(int mixRate, int maxChannels, unsigned)
         std::printf("sound: mix rate %d is not offered (only %d), the show runs silently\n", mixRate, kRate);
         return false;
     }
+    bool serversOnly = lookOnlyForSoundServersWithoutHardware();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::printf("sound: no sound device (%s), the show runs silently\n", SDL_GetError());
+        if (serversOnly)
+            std::printf("sound: no sound hardware and no sound server, the show runs silently\n");
+        else
+            std::printf("sound: no sound device (%s), the show runs silently\n", SDL_GetError());
         return false;
     }
     SDL_AudioSpec want{}, have{};

@@ -137,8 +137,9 @@ TEST(SwfCommands, BuiltInObjectCallbacks)
         // Callbacks run after every playTo with the layer's objects.
         EXPECT_EQ(calls.size(), c.layersWithCallback.size()) << c.command;
         const bool layer3 = c.layersWithCallback.size() == 1 && c.layersWithCallback[0] == 3;
-        if (layer3)
+        if (layer3) {
             EXPECT_EQ(calls.at(0).second, 1u);
+        }
     }
 }
 
