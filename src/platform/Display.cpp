@@ -1,6 +1,7 @@
 // Display.cpp -- window, context and picture target on SDL2 and OpenGL.
 #include "platform/Display.h"
 
+#include "platform/RenderbufferTarget.h"
 #include "platform/SdlDisplay.h"
 
 #include <SDL.h>
@@ -18,9 +19,7 @@ bool offscreen = false;
 bool videoStarted = false;
 
 // The 640x480 picture: one framebuffer object in the window's context.
-GLuint pictureFramebuffer = 0;
-GLuint pictureColour = 0;
-GLuint pictureDepthStencil = 0;
+RenderbufferTarget picture;
 
 bool machineHasDisplay()
 {
@@ -42,19 +41,7 @@ bool startOffscreen()
 
 bool createPictureTarget()
 {
-    glGenFramebuffers(1, &pictureFramebuffer);
-    glGenRenderbuffers(1, &pictureColour);
-    glGenRenderbuffers(1, &pictureDepthStencil);
-    glBindRenderbuffer(GL_RENDERBUFFER, pictureColour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kPictureWidth, kPictureHeight);
-    glBindRenderbuffer(GL_RENDERBUFFER, pictureDepthStencil);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kPictureWidth, kPictureHeight);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pictureColour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              pictureDepthStencil);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (!picture.create(kPictureWidth, kPictureHeight, GL_DEPTH24_STENCIL8)) {
         std::printf("platform: the 640x480 picture target is incomplete\n");
         return false;
     }
@@ -88,7 +75,7 @@ void presentPicture()
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, picture.framebuffer);
     glBlitFramebuffer(0, 0, kPictureWidth, kPictureHeight, left, bottom, left + shownWidth,
                       bottom + shownHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(window);
@@ -175,12 +162,12 @@ bool makeCurrent()
     if (SDL_GL_MakeCurrent(window, context) != 0)
         return false;
     SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
-    return pictureFramebuffer != 0 || createPictureTarget();
+    return picture.framebuffer != 0 || createPictureTarget();
 }
 
 bool pictureHasFormat(int depthBits, int stencilBits)
 {
-    if (!pictureFramebuffer)
+    if (!picture.framebuffer)
         return false;
     bindPictureTarget();
     GLint depth = 0, stencil = 0;
@@ -198,7 +185,7 @@ bool releaseCurrent()
 
 void bindPictureTarget()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
 }
 
 void swapBuffers()
@@ -217,11 +204,7 @@ void destroyContext()
     if (!context)
         return;
     SDL_GL_MakeCurrent(window, context);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &pictureFramebuffer);
-    glDeleteRenderbuffers(1, &pictureColour);
-    glDeleteRenderbuffers(1, &pictureDepthStencil);
-    pictureFramebuffer = pictureColour = pictureDepthStencil = 0;
+    picture.destroy();
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
     context = nullptr;

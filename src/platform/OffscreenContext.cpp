@@ -35,18 +35,7 @@ bool OffscreenContext::create(int width, int height, bool shareObjects)
     width_ = width;
     height_ = height;
 
-    glGenFramebuffers(1, &framebuffer);
-    glGenRenderbuffers(1, &colour);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool complete = target.create(width, height, GL_DEPTH_COMPONENT24);
     // A new drawable's viewport covers it, as a fresh pbuffer context's did.
     glViewport(0, 0, width, height);
     glScissor(0, 0, width, height);
@@ -61,7 +50,7 @@ bool OffscreenContext::makeCurrent()
 {
     if (!context || SDL_GL_MakeCurrent(sdlWindow(), static_cast<SDL_GLContext>(context)) != 0)
         return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     return true;
 }
 
@@ -74,13 +63,9 @@ void OffscreenContext::release()
 {
     if (!context)
         return;
-    if (SDL_GL_MakeCurrent(sdlWindow(), static_cast<SDL_GLContext>(context)) == 0) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteRenderbuffers(1, &colour);
-        glDeleteRenderbuffers(1, &depth);
-    }
-    framebuffer = colour = depth = 0;
+    if (SDL_GL_MakeCurrent(sdlWindow(), static_cast<SDL_GLContext>(context)) == 0)
+        target.destroy();
+    target = RenderbufferTarget{};
     SDL_GL_MakeCurrent(sdlWindow(), sdlWindowContext());
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
     context = nullptr;

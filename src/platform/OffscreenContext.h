@@ -9,7 +9,7 @@
 // (clear colour, matrices, blending, viewport) is its own.
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/RenderbufferTarget.h"
 
 namespace platform {
 
@@ -33,7 +33,7 @@ public:
 
 private:
     void* context = nullptr; // SDL_GLContext
-    GLuint framebuffer = 0, colour = 0, depth = 0;
+    RenderbufferTarget target;
     int width_ = 0, height_ = 0;
 };
 
