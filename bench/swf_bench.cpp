@@ -34,11 +34,9 @@ swfauthor::Bytes fourLayerAnimation()
 }
 
 // One update per call at 16 frames per beat, 130 BPM and 60 pictures a
-// second (~0.58 frames per call) through one pass of the animation. Every
-// wrap replays frame 0 on top of the layers, so a layer gains one object per
-// wrap and moves cost more; the argument is the number of wraps already
-// played (56 is the end of the show for a rhythm animation looping every 8
-// beats).
+// second (~0.58 frames per call) through one pass of the animation, after
+// a number of wraps (56 is the end of the show for a rhythm animation
+// looping every 8 beats): the cost must not grow as the show goes on.
 void BM_SwfScriptUpdateFourWatches(benchmark::State& state)
 {
     const int wraps = int(state.range(0));

@@ -77,6 +77,35 @@ end
     EXPECT_EQ(script.primaryTimeline()->frames.size(), 16u + 1u + 1u + 3u);
 }
 
+// The player replays the frames on top of its layers when it loops; the
+// files the tool writes keep one object per layer however often they loop,
+// for layers placed in frame 0 and later alike.
+TEST(SwfScore, LoopingKeepsOneObjectPerLayer)
+{
+    const Bytes swf = compile(R"(
+movie 640 480 25 16
+shape 1 box -10 -10 10 10 fill 255 255 255
+layer 1 1
+  position 0 0 0
+  position 15 150 0
+layer 2 1 from 4
+  position 4 10 20
+)");
+    swfScript script(swf.data(), swf.size());
+    float position[2];
+    script.watchPosition(1, position);
+    for (int wrap = 0; wrap < 20; ++wrap)
+        for (double t = 0; t < 16; t += 0.75)
+            script.update(wrap * 16 + t);
+    EXPECT_EQ(script.primaryTimeline()->layer(1).objects.size(), 1u);
+    EXPECT_EQ(script.primaryTimeline()->layer(2).objects.size(), 1u);
+    // The values stay right: a restart applies frame 0 first, the next
+    // update reaches the frame.
+    script.update(10);
+    script.update(10);
+    EXPECT_NEAR(position[0], 100, 1e-3);
+}
+
 TEST(SwfScore, FaultsNameTheirLine)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -482,6 +482,10 @@ private:
                 const Matrix m = matrixAt(layer, f);
                 const ColorTransform c = colorAt(layer, f);
                 if (f == layer.from) {
+                    // The player does not clear layers when it loops: it
+                    // replays the frames on top of what is there. Emptying
+                    // the depth first keeps one object on it, pass after pass.
+                    out.removeObject2(layer.depth);
                     out.placeObject2(layer.depth, layer.character, m, c);
                 } else {
                     const auto& last = shown[layer.depth];
