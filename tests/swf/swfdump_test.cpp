@@ -22,7 +22,9 @@ DumpRun dump(const Bytes& file)
     // One name per process: CTest runs the tests in parallel.
     const std::string path = testing::TempDir() + "swfdump_test_" + std::to_string(getpid()) + ".swf";
     FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(file.data(), 1, file.size(), f);
+    // An empty vector's data() may be null, which fwrite must not get.
+    if (!file.empty())
+        std::fwrite(file.data(), 1, file.size(), f);
     std::fclose(f);
     DumpRun run{"", -1};
     FILE* p = popen((std::string(QX_BUILD_DIR) + "/swfdump " + path + " 2>&1").c_str(), "r");
