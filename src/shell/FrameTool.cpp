@@ -121,13 +121,15 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
         } else if (flag == "--music") {
             options.music = true;
         } else if (flag == "--step") {
-            if (!readNumber(value, number) || number <= 0)
-                return needs("a positive number of seconds");
+            // Finer steps than a millisecond would take hours for one show.
+            if (!readNumber(value, number) || number < 0.001)
+                return needs("a number of seconds, at least 0.001");
             options.step = number;
             ++i;
         } else if (flag == "--every") {
-            if (!readNumber(value, number) || number <= 0)
-                return needs("a positive number of seconds");
+            // Bounds the number of pictures a run can ask for.
+            if (!readNumber(value, number) || number < 0.01)
+                return needs("a number of seconds, at least 0.01");
             options.every = number;
             ++i;
         } else if (flag == "--until") {

@@ -61,7 +61,7 @@ TEST(FrameTool, StartSceneShiftsTheTimelineAndMissedPicturesFail)
 
 TEST(FrameTool, BadArgumentsAreRefusedAndHelpListsEveryOption)
 {
-    for (const char* bad : {"--step 0", "--step", "--at 1,x", "--at ''", "--scene -1",
+    for (const char* bad : {"--step 0", "--step 1e-9", "--every 1e-9", "--step", "--at 1,x", "--at ''", "--scene -1",
                             "--until abc", "--bogus"}) {
         SCOPED_TRACE(bad);
         auto run = runFrameTool(bad);
