@@ -61,8 +61,8 @@ TEST(FrameTool, StartSceneShiftsTheTimelineAndMissedPicturesFail)
 
 TEST(FrameTool, BadArgumentsAreRefusedAndHelpListsEveryOption)
 {
-    for (const char* bad : {"--step 0", "--step 1e-9", "--every 1e-9", "--step", "--at 1,x", "--at ''", "--scene -1",
-                            "--until abc", "--bogus"}) {
+    for (const char* bad : {"--step 0", "--step 1e-9", "--every 1e-9", "--step", "--at 1,x",
+                            "--at ''", "--scene -1", "--until abc", "--bogus"}) {
         SCOPED_TRACE(bad);
         auto run = runFrameTool(bad);
         EXPECT_EQ(run.status, 2) << run.output;
