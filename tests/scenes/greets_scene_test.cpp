@@ -1,0 +1,400 @@
+// greets_scene_test.cpp -- the greets scene's camera passes and card slots,
+// the greetings image's line boxes, a card's pose and picture, a ring's
+// flash, the black-on-white inset and the scene's frames through the tool.
+//
+// Relies on the show's own archive in the build folder ("greets.jpg") and a
+// real GL context.
+#include "model/Mat4.h"
+#include "render/CopyScreenTexture.h"
+#include "resources/DemoResources.h"
+#include "resources/TextureHolder.h"
+#include "scenes/FlashRing.h"
+#include "scenes/GreetCard.h"
+#include "scenes/GreetsScene.h"
+#include "support/FrameRun.h"
+#include "support/GlContext.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+float secondsAt(double beats)
+{
+    return float(beats * 60.0 / 130.0);
+}
+
+TEST(GreetsClock, PassWeightsAndCardSlots)
+{
+    // θ = 1: passes 1 and 2 at 0.841 and 0.540; 3 and 4 negative, skipped.
+    // θ = 0: pass 1 is exactly 0 and skipped; pass 3 is a tiny positive
+    // number (sin 3.14159) and drawn.
+    const struct {
+        float theta;
+        float weights[4];
+    } cases[] = {
+        {1, {0.841471f, 0.540302f, -0.841471f, -0.540302f}},
+        {0, {0, 1, 2.65e-6f, -1}},
+        {4.712385f, {-1, 0, 1, 0}},
+    };
+    for (const auto& c : cases)
+        for (int pass = 1; pass <= 4; ++pass)
+            EXPECT_NEAR(greetsPassWeight(pass, c.theta), c.weights[pass - 1], 1e-5)
+                << "theta " << c.theta << " pass " << pass;
+    EXPECT_FALSE(greetsPassWeight(1, 0) > 0);
+    EXPECT_GT(greetsPassWeight(3, 0), 0);
+    // For every θ two neighbouring passes are positive.
+    for (float theta = 0.05f; theta < 10; theta += 0.1f) {
+        int positive = 0;
+        for (int pass = 1; pass <= 4; ++pass)
+            positive += greetsPassWeight(pass, theta) > 0;
+        EXPECT_EQ(positive, 2) << theta;
+    }
+
+    // Card k is shown only during its own four beats.
+    const struct {
+        double beats;
+        int card;
+    } slots[] = {{0, 0},   {3.999, 0}, {4, 1},  {9, 2},   {17, 4}, {25, 6},
+                 {27.99, 6}, {28, 7},  {31.99, 7}, {32, -1}, {40, -1}};
+    for (const auto& s : slots)
+        EXPECT_EQ(greetsCardAt(s.beats / 4), s.card) << s.beats;
+    EXPECT_EQ(greetsCardAt(-0.01L), -1);
+}
+
+TEST(GreetsClock, EveryPassLooksAtSomething)
+{
+    // Pass 2 looks at the origin, so its view is a real rotation and not the
+    // zero matrix that would squash the pass into one point.
+    for (float theta : {0.3f, 1.0f, 2.5f, 4.0f})
+        for (int pass = 1; pass <= 4; ++pass) {
+            Vec3 eye, target;
+            greetsPassCamera(pass, theta, eye, target);
+            const Mat4 view = matLookAt(eye, target, {0, 1, 0});
+            const float* m = view.m;
+            const float det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+                              m[8] * (m[1] * m[6] - m[5] * m[2]);
+            EXPECT_NEAR(det, 1, 1e-4) << "theta " << theta << " pass " << pass;
+        }
+}
+
+TEST(GreetCardPose, StartsAsTheViewEndsAsItsOwnOrientation)
+{
+    const Mat4 view = matLookAt({20, 0, 0}, {0, 0, 0}, {0, 1, 0}); // a quarter turn about Y
+    const Mat4 own = matIdentity();
+    const Vec3 eye = {20, 0, 0};
+    for (int line = 0; line < kGreetLines; ++line) {
+        const float width = float(kGreetLineWidths[line]);
+        const GreetCardPose start = greetCardPose(view, eye, own, line, 0);
+        for (int k : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+            EXPECT_NEAR(start.rotation.m[k], view.m[k], 1e-5) << line << " " << k;
+        EXPECT_NEAR(start.offset.x, 20, 1e-5);
+        EXPECT_NEAR(start.halfWidth, 1.1f * width / 3, 1e-4);
+        EXPECT_NEAR(start.halfHeight, 1.1f * 21 / 3, 1e-4);
+
+        const GreetCardPose end = greetCardPose(view, eye, own, line, 0.9999f);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_NEAR(end.rotation.m[k], own.m[k], 1e-3) << line << " " << k;
+        EXPECT_NEAR(end.offset.x, 0, 1e-2);
+        EXPECT_NEAR(end.halfWidth, 0.1f * width / 3, 1e-2);
+        EXPECT_NEAR(end.halfWidth * 11, start.halfWidth, 0.1f);
+    }
+    EXPECT_EQ(greetCardPose(view, eye, own, 8, 0.5f).halfWidth, 0);
+    EXPECT_EQ(greetCardPose(view, eye, own, -1, 0.5f).halfWidth, 0);
+}
+
+// The greetings image's RGB samples, from the archive.
+std::vector<unsigned char> greetingsPixels(DemoResources& resources)
+{
+    int width = 0, height = 0;
+    if (resources.loadJpegSize("greets.jpg", &width, &height) != 0 || width != 256 || height != 256)
+        return {};
+    std::vector<unsigned char> rgb(256 * 256 * 3);
+    if (resources.loadJpegPixels("greets.jpg", rgb.data()) != 0)
+        return {};
+    return rgb;
+}
+
+class GreetsTest : public testsupport::GlTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        GlTest::SetUpTestSuite();
+        resources = new DemoResources();
+        scene = new GreetsScene(resources);
+    }
+    static void TearDownTestSuite()
+    {
+        delete scene;
+        delete resources;
+    }
+
+    static int litPixels(const std::vector<unsigned char>& picture)
+    {
+        int lit = 0;
+        for (size_t i = 0; i < picture.size(); i += 4)
+            lit += picture[i] > 8 || picture[i + 1] > 8 || picture[i + 2] > 8;
+        return lit;
+    }
+
+    // A camera on +Z, 20 units from the origin, as the scene's passes set it.
+    static void lookFromFront()
+    {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(60, 4.0 / 3.0, 1, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        passEye = {0, 0, 20};
+        passView = matLookAt(passEye, {0, 0, 0}, {0, 1, 0});
+        glMultMatrixf(passView.m);
+        glTranslatef(0, 0, -20);
+    }
+
+    static DemoResources* resources;
+    static GreetsScene* scene;
+};
+DemoResources* GreetsTest::resources = nullptr;
+GreetsScene* GreetsTest::scene = nullptr;
+
+// Eight names, white on black, each inside its own box of rows 21·i .. 21·i + 20
+// and the line's width, and filling most of it; nothing below the last line.
+TEST_F(GreetsTest, GreetingLinesFillTheirBoxes)
+{
+    const auto rgb = greetingsPixels(*resources);
+    ASSERT_EQ(rgb.size(), 256u * 256 * 3);
+    auto lit = [&](int x, int y) { return rgb[(y * 256 + x) * 3 + 1] > 96; };
+    for (int line = 0; line < kGreetLines; ++line) {
+        const int width = kGreetLineWidths[line];
+        int left = 256, right = -1, outside = 0, count = 0;
+        for (int y = 21 * line; y < 21 * line + 21; ++y)
+            for (int x = 0; x < 256; ++x) {
+                if (!lit(x, y))
+                    continue;
+                if (x >= width) {
+                    ++outside;
+                    continue;
+                }
+                ++count;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        EXPECT_EQ(outside, 0) << "line " << line;
+        EXPECT_GT(count, width * 3) << "line " << line; // letters, not specks
+        EXPECT_LE(left, 10) << "line " << line;
+        EXPECT_GE(right, width - 11) << "line " << line;
+    }
+    int below = 0;
+    for (int y = 168; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            below += lit(x, y);
+    EXPECT_EQ(below, 0);
+}
+
+// A card near the end of its slot, seen from the front: the screen shows its
+// line of the image upright, at the size the pose gives, and nothing else.
+TEST_F(GreetsTest, CardShowsItsLineUpright)
+{
+    const auto rgb = greetingsPixels(*resources);
+    ASSERT_FALSE(rgb.empty());
+    const float f = 0.9f;
+    const float distance = 20 + (1 - f) * 20;  // the card sits (1 - f)·20 behind the origin
+    const float halfView = distance * std::tan(30 * 3.14159265f / 180);
+    for (int line : {0, 3, 6}) {
+        lookFromFront();
+        GreetCard& card = *scene->cards[line];
+        card.additive = 0;
+        card.alpha = 1;
+        card.render(f);
+        const auto picture = testsupport::readPicture();
+        const GreetCardPose pose = greetCardPose(passView, passEye, card.orientation, line, f);
+        const int width = kGreetLineWidths[line];
+        int agree = 0, compared = 0;
+        for (int row = 0; row < 21; ++row)
+            for (int col = 0; col < width; ++col) {
+                const int texel = rgb[((21 * line + row) * 256 + col) * 3 + 1];
+                if (texel > 48 && texel < 208)
+                    continue; // letter edges
+                // Image row 0 of the line is the card's top edge.
+                const float x = -pose.halfWidth + (col + 0.5f) / width * 2 * pose.halfWidth;
+                const float y = pose.halfHeight - (row + 0.5f) / 21 * 2 * pose.halfHeight;
+                const int sx = int(320 + x / (halfView * 4 / 3) * 320);
+                const int sy = int(240 - y / halfView * 240);
+                const bool shown = testsupport::pixelAt(picture, sx, sy).g > 96;
+                agree += shown == (texel >= 208);
+                ++compared;
+            }
+        EXPECT_GT(agree, compared * 9 / 10) << "line " << line << ": " << agree << " of " << compared;
+        // Nothing lit beyond the card's quad.
+        const int edge = int(320 + pose.halfWidth / (halfView * 4 / 3) * 320) + 3;
+        int stray = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = edge; x < 640; ++x)
+                stray += testsupport::pixelAt(picture, x, y).g > 8;
+        EXPECT_EQ(stray, 0) << "line " << line;
+    }
+}
+
+// Green outline brightness (green above red: the strokes are white).
+int outlineLight(const std::vector<unsigned char>& picture)
+{
+    long sum = 0;
+    for (size_t i = 0; i < picture.size(); i += 4)
+        sum += std::max(0, int(picture[i + 1]) - int(picture[i]));
+    return int(sum / 1000);
+}
+
+TEST_F(GreetsTest, RingFlashFollowsItsSineAndStops)
+{
+    FlashRing ring(resources, 12);
+    ring.weight = 1;
+    ring.inverted = 0;
+
+    // A ring that is not flashing draws nothing, yet turns with the drive.
+    ring.flashTimer = 0;
+    lookFromFront();
+    ring.render(0);
+    EXPECT_EQ(litPixels(testsupport::readPicture()), 0);
+    const float tiltZ = ring.tiltZ, tiltX = ring.tiltX;
+    ring.updateRing(0.5f);
+    EXPECT_NEAR(ring.tiltZ - tiltZ, 0.5f * ring.spinZ, 1e-6);
+    EXPECT_NEAR(ring.tiltX - tiltX, 0.5f * ring.spinX, 1e-6);
+    ring.tiltX = 0; // face the camera for the brightness readings
+    ring.tiltZ = 0;
+
+    // Brightness along the flash: dark at its ends, brightest at 1, even
+    // on both sides.
+    const float timers[] = {1.98f, 1.5f, 1.0f, 0.5f, 0.02f};
+    int light[5];
+    for (int i = 0; i < 5; ++i) {
+        ring.flashTimer = timers[i];
+        lookFromFront();
+        ring.render(0);
+        light[i] = outlineLight(testsupport::readPicture());
+    }
+    EXPECT_GT(light[2], light[1]);
+    EXPECT_GT(light[1], light[0] * 5);
+    EXPECT_NEAR(light[1], light[3], light[2] * 0.05);
+    EXPECT_GT(light[3], light[4] * 5);
+
+    // From the middle of a flash, its strokes built: 100 draws (one
+    // hundredth of the timer each), then nothing, however often it is drawn.
+    ring.flashTimer = 1;
+    ring.updateRing(ring.lastDrive);
+    int draws = 0;
+    for (int n = 0; n < 120; ++n) {
+        lookFromFront();
+        ring.render(0);
+        if (litPixels(testsupport::readPicture()) > 0)
+            ++draws;
+        else
+            EXPECT_GE(n, 99) << "dark in the middle of the flash";
+    }
+    EXPECT_NEAR(draws, 100, 1);
+    EXPECT_LE(ring.flashTimer, 0);
+}
+
+TEST_F(GreetsTest, FramesAreLitAndTheInsetIsBlackOnWhite)
+{
+    std::set<int> shown;
+    for (double beats : {2.0, 9.0, 17.0, 25.0, 31.0}) {
+        // A few frames first, so that flashes are under way.
+        for (float t = secondsAt(beats) - 0.4f; t < secondsAt(beats); t += 0.04f)
+            scene->render(t);
+        scene->render(secondsAt(beats));
+        shown.insert(greetsCardAt(scene->cardPosition));
+        const auto picture = testsupport::readPicture();
+        EXPECT_GT(litPixels(picture), 8000) << "beat " << beats;
+
+        // The pbuffer's copy: white, crossed by dark ring lines.
+        std::vector<unsigned char> inset(512 * 512 * 3);
+        scene->copy512->bind();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, inset.data());
+        int white = 0, dark = 0;
+        for (size_t i = 0; i < inset.size(); i += 3) {
+            white += inset[i] > 240 && inset[i + 1] > 240 && inset[i + 2] > 240;
+            dark += inset[i + 1] < 128;
+        }
+        EXPECT_GT(white, 512 * 512 * 4 / 10) << "beat " << beats;
+        EXPECT_GT(dark, 500) << "beat " << beats;
+
+        // On the picture, the top right corner holds it at half strength:
+        // light grey inside, a green frame around it.
+        int grey = 0;
+        for (int y = 20; y < 150; ++y)
+            for (int x = 440; x < 620; ++x)
+                grey += testsupport::pixelAt(picture, x, y).b >= 120;
+        EXPECT_GT(grey, 180 * 130 * 4 / 10) << "beat " << beats;
+        const auto corner = testsupport::pixelAt(picture, 530, 10);
+        EXPECT_GT(corner.g, 100) << "beat " << beats;
+    }
+    EXPECT_EQ(shown, (std::set<int>{0, 2, 4, 6, 7}));
+}
+
+TEST_F(GreetsTest, GrabsCapture4AfterOneSecondAndEndsAt32Beats)
+{
+    GreetsScene fresh(resources);
+    EXPECT_EQ(fresh.rings.size(), 15u);
+    EXPECT_EQ(fresh.rings[14]->size, 24);
+    EXPECT_EQ(fresh.grabTexture, resources->get("Capture4"));
+    EXPECT_NEAR(fresh.duration, secondsAt(32), 1e-4);
+    EXPECT_EQ(fresh.render(0.98f), 0);
+    EXPECT_FALSE(fresh.grabbed);
+    EXPECT_EQ(fresh.render(1.0f), 0);
+    EXPECT_FALSE(fresh.grabbed);
+    EXPECT_EQ(fresh.render(1.02f), 0);
+    EXPECT_TRUE(fresh.grabbed);
+    EXPECT_EQ(fresh.render(fresh.duration - 0.001f), 0);
+    EXPECT_EQ(fresh.render(fresh.duration), 1);
+    EXPECT_EQ(greetsCardAt(fresh.cardPosition), -1);
+}
+
+// The scene in the show, through the frame tool: one frame per card slot
+// shown, each lit and each different.
+TEST(GreetsFrames, EachCardSlotIsLitAndDifferent)
+{
+    const std::string folder = testsupport::freshFolder("greets");
+    const double start = 128 * 60.0 / 130; // after four 32-beat scenes
+    std::string times;
+    std::vector<std::string> files;
+    for (double beats : {2.0, 9.0, 17.0, 25.0, 31.0}) {
+        char at[32];
+        std::snprintf(at, sizeof at, "%.3f", start + beats * 60 / 130);
+        times += (times.empty() ? "" : ",") + std::string(at);
+        files.push_back(folder + "/" + at + ".png");
+    }
+    const auto run = testsupport::runFrameTool("--step 0.1 --scene 4 --at " + times + " --out " + folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<testsupport::Picture> pictures;
+    for (const auto& file : files) {
+        pictures.push_back(testsupport::readPngFile(file));
+        const auto& p = pictures.back();
+        ASSERT_EQ(p.width, 640) << file;
+        int lit = 0;
+        for (size_t i = 0; i < p.rgba.size(); i += 4)
+            lit += p.rgba[i] > 8 || p.rgba[i + 1] > 8 || p.rgba[i + 2] > 8;
+        EXPECT_GT(lit, 8000) << file;
+    }
+    for (size_t a = 0; a < pictures.size(); ++a)
+        for (size_t b = a + 1; b < pictures.size(); ++b) {
+            int differing = 0;
+            for (size_t i = 0; i < pictures[a].rgba.size(); i += 4)
+                differing += std::abs(int(pictures[a].rgba[i + 1]) - int(pictures[b].rgba[i + 1])) > 32;
+            EXPECT_GT(differing, 2000) << a << " and " << b;
+        }
+}
+
+} // namespace
