@@ -103,6 +103,14 @@ void FlashRing::updateRing(float drive)
     tiltX += d * spinX;
 }
 
+void FlashRing::strokeVertex(int stroke, int j, float g, float c) const
+{
+    // Bright in the middle of the stroke, fading to nothing at its ends.
+    const float k = mapRange(float(std::abs(j - 2)), 0, 2, 1, 0);
+    glColor4f(g, g, g, k * weight * c);
+    glVertex3fv(&strokes[stroke][j].x);
+}
+
 int FlashRing::render(float)
 {
     if (!(flashTimer > 0))
@@ -127,17 +135,31 @@ int FlashRing::render(float)
     const struct {
         float width, c;
     } strokePasses[3] = {{8, 0.125f}, {4, 0.25f}, {1, 0.5f}};
-    for (int stroke = 0; stroke < strokesOf(*this); ++stroke)
+    if (inverted) {
+        // Over the white inset the blend is not additive, so the strips
+        // keep their order: stroke by stroke, each wide, then narrower.
+        for (int stroke = 0; stroke < strokesOf(*this); ++stroke)
+            for (const auto& pass : strokePasses) {
+                glLineWidth(pass.width);
+                glBegin(GL_LINE_STRIP);
+                for (int j = 0; j < pointsOf(*this); ++j)
+                    strokeVertex(stroke, j, g, pass.c);
+                glEnd();
+            }
+    } else {
+        // Additive light adds up the same in any order: one batch of
+        // segments per width instead of a draw per strip.
         for (const auto& pass : strokePasses) {
             glLineWidth(pass.width);
-            glBegin(GL_LINE_STRIP);
-            for (int j = 0; j < pointsOf(*this); ++j) {
-                const float k = mapRange(float(std::abs(j - 2)), 0, 2, 1, 0);
-                glColor4f(g, g, g, k * weight * pass.c);
-                glVertex3fv(&strokes[stroke][j].x);
-            }
+            glBegin(GL_LINES);
+            for (int stroke = 0; stroke < strokesOf(*this); ++stroke)
+                for (int j = 0; j + 1 < pointsOf(*this); ++j) {
+                    strokeVertex(stroke, j, g, pass.c);
+                    strokeVertex(stroke, j + 1, g, pass.c);
+                }
             glEnd();
         }
+    }
 
     flashTimer -= 0.01f;
     glPopMatrix();

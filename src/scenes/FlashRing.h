@@ -43,4 +43,7 @@ public:
     float spinZ;               // ±0.5: turn per radian of drive
     float spinX;
     unsigned char inverted = 0; // 1: black (for the white inset); 0: green and white
+
+private:
+    void strokeVertex(int stroke, int j, float g, float c) const;
 };
