@@ -13,6 +13,7 @@
 #include "scenes/GreetsScene.h"
 #include "support/FrameRun.h"
 #include "support/GlContext.h"
+#include "support/TestArchive.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -360,6 +361,28 @@ TEST_F(GreetsTest, GrabsCapture4AfterOneSecondAndEndsAt32Beats)
     EXPECT_EQ(fresh.render(fresh.duration - 0.001f), 0);
     EXPECT_EQ(fresh.render(fresh.duration), 1);
     EXPECT_EQ(greetsCardAt(fresh.cardPosition), -1);
+}
+
+// Without "greets.jpg" and the rhythm animations the scene plays on: rings,
+// cards and inset drawn, no GL error.
+class GreetsBareTest : public testsupport::GlTest {};
+
+TEST_F(GreetsBareTest, WithoutItsDataItPlaysOn)
+{
+    testsupport::TestArchive archive({testsupport::member("other.txt", std::string("x"))});
+    DemoResources empty(archive.path(), archive.directory());
+    testing::internal::CaptureStdout();
+    GreetsScene bare(&empty);
+    testing::internal::GetCapturedStdout();
+    int lit = 0;
+    for (double beats : {1.0, 1.1, 1.2, 1.3, 1.4, 1.5, 30.0}) {
+        EXPECT_EQ(bare.render(secondsAt(beats)), 0);
+        const auto picture = testsupport::readPicture();
+        for (size_t i = 0; i < picture.size(); i += 4)
+            lit += picture[i + 1] > 8;
+    }
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(bare.render(bare.duration), 1);
 }
 
 // The scene in the show, through the frame tool: one frame per card slot
