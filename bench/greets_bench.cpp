@@ -16,6 +16,8 @@
 
 namespace {
 
+double firstConstructionMs = 0; // the first scene, with the shared objects it creates
+
 // The headless window and context, and the scene, once per process.
 GreetsScene& scene()
 {
@@ -26,12 +28,18 @@ GreetsScene& scene()
     if (!platform::initVideo() || !platform::createWindow("Quorvex bench", 640, 480, false) ||
         !platform::createContext() || !platform::makeCurrent())
         std::abort();
+    const auto start = std::chrono::steady_clock::now();
     built = new GreetsScene(new DemoResources());
+    glFinish();
+    firstConstructionMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return *built;
 }
 
 // A further scene: the greetings texture loaded again, eight cards and
-// fifteen rings made (the shared objects exist by now).
+// fifteen rings made (the shared objects exist by now). The first one's time,
+// with the rhythm animations, pbuffer and screen copies it creates, the jitter
+// table and the outline list, is the counter first_ms.
 void BM_GreetsSceneConstruction(benchmark::State& state)
 {
     GreetsScene& first = scene();
@@ -43,6 +51,7 @@ void BM_GreetsSceneConstruction(benchmark::State& state)
         delete built;
     }
     (void)first;
+    state.counters["first_ms"] = firstConstructionMs;
 }
 BENCHMARK(BM_GreetsSceneConstruction)->Unit(benchmark::kMillisecond);
 
