@@ -46,7 +46,10 @@ unsigned char* DataStore::loadRaw(const char* name)
     const long offset = directory->offsets[index];
     const int packedSize = directory->packed[index];
     const int unpackedSize = directory->unpacked[index];
-    if (offset < 0 || packedSize < 0 || unpackedSize < 0) {
+    // zlib cannot inflate to more than about 1032 times its input: a larger
+    // size in the directory is damage, and must not size a buffer.
+    const bool plausible = long(unpackedSize) <= long(packedSize) * 1032L + 64;
+    if (offset < 0 || packedSize < 0 || unpackedSize < 0 || !plausible) {
         std::printf("error unpacking %s\n", name);
         return nullptr;
     }
