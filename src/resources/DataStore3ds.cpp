@@ -20,8 +20,10 @@
 #include "resources/DataStore.h"
 #include "resources/Memory3ds.h"
 
+#include <lib3ds/chunk.h>
 #include <lib3ds/file.h>
 #include <lib3ds/io.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -302,7 +304,49 @@ bool checkChunks(const unsigned char* bytes, size_t size)
     return ChunkChecker{bytes, size}.file();
 }
 
+// lib3ds indents its chunk dump with a fixed 128-byte text that every chunk
+// start lengthens by two blanks and every chunk end shortens again. A parse
+// that fails inside lib3ds returns without the ends, so each failure leaves
+// the text longer, and some later load writes past it and aborts. After a
+// failed parse the indentation is read back (lib3ds prints it in front of
+// a dump line, here into a pipe) and the open chunks are ended one by one.
+int lib3dsChunkLevel()
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return 0;
+    std::fflush(stdout);
+    const int savedOut = dup(1);
+    dup2(pipeEnds[1], 1);
+    lib3ds_chunk_enable_dump(LIB3DS_TRUE, LIB3DS_FALSE);
+    lib3ds_chunk_dump_info("|");
+    lib3ds_chunk_enable_dump(LIB3DS_FALSE, LIB3DS_FALSE);
+    std::fflush(stdout);
+    dup2(savedOut, 1);
+    close(savedOut);
+    close(pipeEnds[1]);
+    char line[512];
+    const ssize_t got = read(pipeEnds[0], line, sizeof line);
+    close(pipeEnds[0]);
+    int blanks = 0;
+    while (blanks < got && line[blanks] == ' ')
+        ++blanks;
+    return blanks < got && line[blanks] == '|' ? blanks : 0;
+}
+
+void endOpenLib3dsChunks(Lib3dsIo* io)
+{
+    Lib3dsChunk chunk{};
+    for (int level = lib3dsChunkLevel(); level >= 2; level -= 2)
+        lib3ds_chunk_read_end(&chunk, io);
+}
+
 } // namespace
+
+int lib3dsOpenChunkText()
+{
+    return lib3dsChunkLevel();
+}
 
 Lib3dsFile* read3dsFromMemory(const unsigned char* bytes, size_t size, const char* name)
 {
@@ -321,7 +365,10 @@ Lib3dsFile* read3dsFromMemory(const unsigned char* bytes, size_t size, const cha
         return nullptr;
     }
     // A parse that left the buffer or its budget read made-up bytes.
-    if (!lib3ds_file_read(file, io) || cursor.failed) {
+    const bool parsed = lib3ds_file_read(file, io);
+    if (!parsed)
+        endOpenLib3dsChunks(io);
+    if (!parsed || cursor.failed) {
         std::printf("error reading %s\n", name);
         lib3ds_file_free(file);
         lib3ds_io_free(io);

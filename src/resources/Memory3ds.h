@@ -12,3 +12,7 @@ struct Lib3dsFile;
 // A new 3DS scene (free with lib3ds_file_free), or null after printing
 // "error reading <name>".
 Lib3dsFile* read3dsFromMemory(const unsigned char* bytes, size_t size, const char* name);
+
+// The length of lib3ds's chunk indentation text, 0 between loads; for tests
+// that a failed parse leaves nothing open.
+int lib3dsOpenChunkText();

@@ -2,9 +2,8 @@
 // and lib3ds parse as the data store's load3ds, then evaluated.
 //
 // lib3ds keeps a process-wide text that grows with every parse failing
-// inside it, until a later load aborts; so an input that fails is loaded
-// again often enough to reach that point: a failure that gets past our
-// check and into lib3ds shows as a crash here, not after hours in the show.
+// inside it, until a later load aborts; the loader ends what a failed parse
+// left open, and the target checks that nothing stays open after a load.
 #include "resources/Memory3ds.h"
 
 #include <lib3ds/file.h>
@@ -25,11 +24,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Lib3dsFile* file = read3dsFromMemory(data, size, "fuzz.3ds");
-    if (!file) {
-        for (int i = 0; i < 70; ++i)
-            read3dsFromMemory(data, size, "fuzz.3ds");
+    if (lib3dsOpenChunkText() != 0)
+        __builtin_trap();
+    if (!file)
         return 0;
-    }
     for (float frame : {0.0f, 17.5f, 100.0f, -3.0f})
         lib3ds_file_eval(file, frame);
     lib3ds_file_free(file);
