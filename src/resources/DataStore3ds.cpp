@@ -383,5 +383,8 @@ Lib3dsFile* DataStore::load3ds(const char* name)
     std::unique_ptr<unsigned char[]> buffer(loadRaw(name));
     if (!buffer)
         return nullptr;
-    return read3dsFromMemory(buffer.get(), size_t(unpackedSize(name)), name);
+    Lib3dsFile* file = read3dsFromMemory(buffer.get(), size_t(unpackedSize(name)), name);
+    if (!file)
+        noteUnreadable(name);
+    return file;
 }

@@ -105,7 +105,9 @@ std::string capturing(const std::function<void()>& run)
     return testing::internal::GetCapturedStdout();
 }
 
-const std::regex kDecoderFailed("Error: Decoder failed! Error status: -?[1-9][0-9]*\n");
+// The decoder's line, then ours naming the member.
+const std::regex kDecoderFailed("Error: Decoder failed! Error status: -?[1-9][0-9]*\n"
+                                "images: cannot decode \"[a-z]+\\.jpg\"\n");
 
 using ImageTest = testsupport::GlTest;
 
@@ -253,6 +255,15 @@ TEST_F(ImageTest, DamagedImagesReportAndLeaveTheTextureAsItWas)
     }
     EXPECT_EQ(capturing([&] { EXPECT_FALSE(store.loadJpegTexture("missing.jpg")); }), "");
     EXPECT_EQ(capturing([&] { EXPECT_EQ(store.loadJpegSize("missing.jpg", &width, &height), -1); }), "");
+
+    // Each member that failed is named once, in the order it first failed.
+    const std::vector<std::string> failed = {"cut.jpg", "cutprogressive.jpg", "header.jpg", "text.jpg",
+                                             "empty.jpg", "cut.png", "jpeg.png", "missing.png",
+                                             "missing.jpg"};
+    EXPECT_EQ(store.unreadableMembers(), failed);
+    EXPECT_EQ(capturing([&] { EXPECT_EQ(store.reportUnreadableMembers(), 9); }),
+              "data: 9 members could not be read: cut.jpg, cutprogressive.jpg, header.jpg, text.jpg, "
+              "empty.jpg, cut.png, jpeg.png, missing.png, missing.jpg\n");
 }
 
 // Whatever a damaged file says, the decoders stay inside their buffers (run
@@ -412,10 +423,11 @@ TEST(ImageDecoding, OversizedHeadersAreRefusedBeforeDecoding)
         j[sof + 5] = size.height >> 8, j[sof + 6] = size.height & 255;
         j[sof + 7] = size.width >> 8, j[sof + 8] = size.width & 255;
         JpegDecoder decoder(j.data(), j.size());
-        if (!size.allowed)
+        if (!size.allowed) {
             EXPECT_EQ(decoder.status(), JERR_IMAGE_TOO_BIG);
-        else if (size.width == 16)
+        } else if (size.width == 16) {
             EXPECT_EQ(decoder.status(), 0);
+        }
 
         // The PNG size sits in IHDR, right after the signature.
         if (!size.allowed) {
