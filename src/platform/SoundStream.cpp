@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
 #include <unistd.h>
@@ -169,6 +170,12 @@ bool soundInit(int mixRate, int maxChannels, unsigned)
     }
     sound.channels.assign(static_cast<size_t>(std::clamp(maxChannels, 1, 64)), Channel{});
     sound.deviceRunning = false; // starts when a channel is first un-paused
+    // The device thread reads `sound`: at exit it must stop before `sound`
+    // is destroyed. Handlers registered now run before the destructors of
+    // objects constructed earlier, `sound` among them.
+    static bool closeAtExit = false;
+    if (!closeAtExit)
+        closeAtExit = std::atexit(soundClose) == 0;
     return true;
 }
 
