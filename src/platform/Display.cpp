@@ -33,6 +33,8 @@ bool machineHasDisplay()
 bool startOffscreen()
 {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // SIGINT and SIGTERM stay with the shell, which ends the show on them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::printf("platform: cannot start the offscreen video driver: %s\n", SDL_GetError());
         return false;
@@ -186,6 +188,8 @@ bool initVideo()
         videoStarted = startOffscreen();
         return videoStarted;
     }
+    // SIGINT and SIGTERM stay with the shell, which ends the show on them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::printf("platform: cannot open the display (%s), playing off-screen\n", SDL_GetError());
         videoStarted = startOffscreen();

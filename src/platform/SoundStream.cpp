@@ -146,6 +146,8 @@ bool soundInit(int mixRate, int maxChannels, unsigned)
         return false;
     }
     bool serversOnly = lookOnlyForSoundServersWithoutHardware();
+    // SIGINT and SIGTERM stay with the shell, which ends the show on them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (serversOnly)
             std::printf("sound: no sound hardware and no sound server, the show runs silently\n");
@@ -291,6 +293,11 @@ long long soundStreamGetSamples(SoundStream* stream)
     if (!stream) return 0;
     DeviceLock lock;
     return stream->position;
+}
+
+int soundStreamGetLengthMs(SoundStream* stream)
+{
+    return stream ? static_cast<int>(stream->length * 1000 / kRate) : 0;
 }
 
 } // namespace platform

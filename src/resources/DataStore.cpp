@@ -60,6 +60,21 @@ int DataStore::reportUnreadableMembers() const
     return int(unreadable.size());
 }
 
+namespace {
+
+// A store for the archive check alone: it reads nothing.
+class ArchiveProbe : public DataStore {
+public:
+    void* get(const char*) override { return nullptr; }
+};
+
+} // namespace
+
+bool showArchiveReadable(std::string& why)
+{
+    return ArchiveProbe().archiveReadable(why);
+}
+
 bool DataStore::archiveReadable(std::string& why) const
 {
     FILE* file = std::fopen(archivePath.c_str(), "rb");

@@ -75,3 +75,7 @@ protected:
     const ArchiveDirectory* directory;
     std::vector<std::string> unreadable;
 };
+
+// Whether the show's own archive ("bzed.qx7" in the working folder) holds
+// every member of the built-in directory; `why` says what is wrong.
+bool showArchiveReadable(std::string& why);
