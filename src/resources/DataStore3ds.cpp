@@ -198,12 +198,53 @@ struct ChunkChecker {
         }
         if (id == kTriangleMesh)
             return list(begin, end) && mesh(begin, end);
-        if (id >= kFirstTrack && id <= kLastTrack) {
-            // flags, two reserved words, key count, then keys of at least a
-            // frame number and a flag word each.
-            if (end - begin < 14)
+        if (id >= kFirstTrack && id <= kLastTrack)
+            return track(id, begin, end);
+        return true;
+    }
+
+    // A key-frame track: flags, two reserved words, the key count, then the
+    // keys, every one inside the chunk. lib3ds reads each key as it comes and
+    // drops the half-read node when one runs out, so all must fit.
+    bool track(unsigned id, size_t begin, size_t end) const
+    {
+        if (end - begin < 14)
+            return false;
+        const unsigned long keys = dword(begin + 10);
+        // Value bytes after each key's spline parameters, by track kind.
+        long value;
+        switch (id) {
+        case 0xB021: value = 16; break;                   // rotation: angle and axis
+        case 0xB023: case 0xB024: case 0xB027: case 0xB028:
+            value = 4; break;                             // one number
+        case 0xB026: value = -1; break;                   // morph: an object name
+        case 0xB029: value = 0; break;                    // hide: the key alone
+        default: value = 12; break;                       // position, scale, colour
+        }
+        size_t at = begin + 14;
+        for (unsigned long k = 0; k < keys; ++k) {
+            // Frame number and flags; each of the five low flags adds one
+            // spline parameter (tension, continuity, bias, ease to, ease from).
+            if (end - at < 6)
                 return false;
-            return dword(begin + 10) <= (end - begin - 14) / 6;
+            const unsigned flags = word(at + 4);
+            at += 6;
+            for (int bit = 0; bit < 5; ++bit)
+                if (flags & (1u << bit)) {
+                    if (end - at < 4)
+                        return false;
+                    at += 4;
+                }
+            if (value < 0) {
+                const size_t after = name(at, end);
+                if (!after)
+                    return false;
+                at = after;
+            } else {
+                if (end - at < size_t(value))
+                    return false;
+                at += size_t(value);
+            }
         }
         return true;
     }
