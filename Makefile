@@ -35,15 +35,16 @@ sanitize:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan-lifetime.supp:print_suppressions=0 \
 		$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_FLAGS=-DQUORVEX_SANITIZE=ON
 
-# The animation player under libFuzzer (clang, ASan, UBSan), seeded with the
-# authored animations, for FUZZ_SECONDS; a crash is saved as build-fuzz/fuzz-swf-*.
+# Every parser under libFuzzer (clang, ASan, UBSan) at once, FUZZ_SECONDS
+# each, seeded with the show's own members from the normal build; findings
+# are saved as build-fuzz/fuzz-<kind>-crash-* (and -leak-, -oom-, -timeout-).
 FUZZ_SECONDS ?= 60
-fuzz: deps
+FUZZ_KINDS ?= swf keyvalue archive 3ds programs images
+fuzz: build
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 		-DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target fuzz-swf fuzz-swf-seeds
-	cd build-fuzz && mkdir -p fuzz-swf-corpus && ./fuzz-swf -max_total_time=$(FUZZ_SECONDS) \
-		-artifact_prefix=fuzz-swf- fuzz-swf-corpus fuzz-swf-seeds
+	@cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz-,$(FUZZ_KINDS))
+	@tools/fuzz/run-fuzzers.sh build-fuzz $(BUILD) $(FUZZ_SECONDS) $(FUZZ_KINDS)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

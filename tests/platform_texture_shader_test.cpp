@@ -115,6 +115,7 @@ TEST_F(TextureShaderTest, MalformedProgramsGiveErrors)
         "!!TS1.0\nnop();nop();nop();nop();nop();\n",
         "!!TS1.0\ntexture_2d(); /* unterminated",
         "!!TS2.0\nnop();\n",
+        "!!TS1.0\ntexture_2d();\noffset_2d(tex0,1e999,0,0,1);\n", // not a finite matrix
     };
     for (const char* text : broken) {
         nvparse(text);

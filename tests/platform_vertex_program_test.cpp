@@ -240,6 +240,12 @@ TEST_F(VertexProgramTest, MalformedProgramsGiveErrorsAndKeepTheOldProgram)
         "!!VP1.0\nRCP R0, c[0];\nEND",               // scalar selector missing
         "!!VP1.0\nMOV R0.yx, c[0];\nEND",
         "!!VP1.0\nMOV R0, c[A0.x + 64];\nEND",
+        // Numbers past 32 bits neither wrap to a small register nor to -1.
+        "!!VP1.0\nMOV R4294967295, c[0];\nEND",
+        "!!VP1.0\nMOV R0, R4294967296;\nEND",
+        "!!VP1.0\nMOV R0, c[4294967296];\nEND",
+        "!!VP1.0\nMOV R0, v[4294967296];\nEND",
+        "!!VP1.0\nARL A0.x, c[0].x;\nMOV R0, c[A0.x - 4294967296];\nEND",
         "!!VP1.0\nMOV R0, c[",
         "!!VP1.0\nADD R0, c[0];\nEND",
         "!!VP2.0\nEND",

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@ SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
 bool offscreen = false;
 bool videoStarted = false;
+int windowedWidth = kPictureWidth, windowedHeight = kPictureHeight; // the window's own size
 
 // The 640x480 picture: one framebuffer object in the window's context.
 RenderbufferTarget picture;
@@ -31,12 +33,97 @@ bool machineHasDisplay()
 bool startOffscreen()
 {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // SIGINT and SIGTERM stay with the shell, which ends the show on them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::printf("platform: cannot start the offscreen video driver: %s\n", SDL_GetError());
         return false;
     }
     offscreen = true;
     return true;
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The window's X display and window, when it is on X11.
+bool x11Window(::Display*& display, ::Window& xwindow)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    display = info.info.x11.display;
+    xwindow = info.info.x11.window;
+    return true;
+}
+
+// True when a window manager that carries out full-screen requests runs: it
+// says so on the root window (_NET_SUPPORTING_WM_CHECK).
+bool x11HasWindowManager(::Display* display)
+{
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                    XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+                 type == XA_WINDOW && items == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+#endif
+
+// The size the window really has. SDL's own idea can be wrong: without a
+// window manager a full-screen request is never carried out, yet SDL then
+// reports the desktop's size for a window that stayed as it was.
+void realWindowSize(int& width, int& height)
+{
+    SDL_GL_GetDrawableSize(window, &width, &height);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    XWindowAttributes attributes;
+    if (x11Window(display, xwindow) && XGetWindowAttributes(display, xwindow, &attributes)) {
+        width = attributes.width;
+        height = attributes.height;
+    }
+#endif
+}
+
+// With no window manager to do it, a full-screen window is made to cover its
+// display by moving and sizing it directly; a window going back from full
+// screen gets its own size back the same way.
+void placeWithoutWindowManager(bool fullscreen, int windowedWidth, int windowedHeight)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!x11Window(display, xwindow) || x11HasWindowManager(display))
+        return;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0)
+        return;
+    if (fullscreen) {
+        XMoveResizeWindow(display, xwindow, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
+                          static_cast<unsigned>(bounds.h));
+        XRaiseWindow(display, xwindow);
+        // Keys go where the focus is; without a manager nobody else gives it.
+        XSetInputFocus(display, xwindow, RevertToParent, CurrentTime);
+    } else {
+        XMoveResizeWindow(display, xwindow, bounds.x + (bounds.w - windowedWidth) / 2,
+                          bounds.y + (bounds.h - windowedHeight) / 2,
+                          static_cast<unsigned>(windowedWidth),
+                          static_cast<unsigned>(windowedHeight));
+    }
+    XSync(display, False);
+#else
+    (void)fullscreen;
+    (void)windowedWidth;
+    (void)windowedHeight;
+#endif
 }
 
 bool createPictureTarget()
@@ -55,7 +142,7 @@ bool createPictureTarget()
 void presentPicture()
 {
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
+    realWindowSize(width, height);
     int shownWidth = width, shownHeight = width * kPictureHeight / kPictureWidth;
     if (shownHeight > height) {
         shownHeight = height;
@@ -101,6 +188,8 @@ bool initVideo()
         videoStarted = startOffscreen();
         return videoStarted;
     }
+    // SIGINT and SIGTERM stay with the shell, which ends the show on them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::printf("platform: cannot open the display (%s), playing off-screen\n", SDL_GetError());
         videoStarted = startOffscreen();
@@ -132,9 +221,33 @@ bool createWindow(const char* title, int width, int height, bool fullscreen)
                               height, flags);
     if (!window)
         return false;
-    if (fullscreen && !offscreen)
+    windowedWidth = width;
+    windowedHeight = height;
+    if (fullscreen && !offscreen) {
         SDL_ShowCursor(SDL_DISABLE);
+        placeWithoutWindowManager(true, width, height);
+    }
     return true;
+}
+
+bool setFullscreen(bool fullscreen)
+{
+    if (!window || offscreen)
+        return false;
+    if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return false;
+    if (!fullscreen)
+        SDL_SetWindowSize(window, windowedWidth, windowedHeight);
+    placeWithoutWindowManager(fullscreen, windowedWidth, windowedHeight);
+    SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    if (context)
+        SDL_GL_SetSwapInterval(1);
+    return true;
+}
+
+bool isFullscreen()
+{
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 bool windowHasGlSurface()

@@ -3,8 +3,8 @@
 // The show always draws into a 640x480 off-screen target (colour, depth,
 // stencil) that stands in for the window's framebuffer: viewports, screen
 // copies and read-backs all see exactly 640x480, whatever the real window is.
-// swapBuffers() presents that picture scaled to fit the real window with its
-// aspect kept. Without a display everything runs through SDL's offscreen
+// swapBuffers() presents that picture scaled to fit the window, at the size
+// the window really has on screen, aspect kept, centred between black bars. Without a display everything runs through SDL's offscreen
 // video driver (EGL on Mesa) and presenting is skipped.
 #pragma once
 
@@ -21,7 +21,14 @@ bool isOffscreen();
 
 // The steps of opening the window, each reported on its own so the shell can
 // word its failure messages.
+// Full screen covers the display the window is on (the desktop's own mode),
+// with or without a window manager; the window is width x height and can be
+// resized.
 bool createWindow(const char* title, int width, int height, bool fullscreen);
+// Switches between full screen and the window (Alt+Enter); false when
+// nothing changed (off-screen, or refused).
+bool setFullscreen(bool fullscreen);
+bool isFullscreen();
 bool windowHasGlSurface(); // the window can carry an OpenGL context
 bool glLibraryReady();     // the GL driver is loaded and offers a usable configuration
 bool createContext();  // compatibility context, double-buffered, depth >= 16, 1-bit stencil

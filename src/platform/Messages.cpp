@@ -2,7 +2,8 @@
 //
 // Key presses become key-down/key-up with Windows virtual-key codes; typed
 // text becomes character messages. As on Windows, Escape, Return, Backspace
-// and Tab also produce a character message of their own.
+// and Tab also produce a character message of their own. Alt+Enter becomes
+// the message that switches between full screen and the window.
 #include "platform/Messages.h"
 
 #include <SDL.h>
@@ -36,6 +37,12 @@ void translate(const SDL_Event& event)
         if (code == 0)
             break;
         bool down = event.type == SDL_KEYDOWN;
+        // Alt+Enter switches the window, as players do; it is no key for the show.
+        if (code == 13 && (event.key.keysym.mod & KMOD_ALT)) {
+            if (down && !event.key.repeat)
+                pending.push_back({MessageId::toggleFullscreen, 0});
+            break;
+        }
         pending.push_back({down ? MessageId::keyDown : MessageId::keyUp, code});
         bool controlCharacter = code == 27 || code == 13 || code == 8 || code == 9;
         if (down && controlCharacter)

@@ -11,6 +11,7 @@ enum class MessageId {
     keyDown,   // wParam: virtual-key code (Escape 27, A-Z 65-90, F2 113 ...)
     keyUp,     // wParam: virtual-key code
     character, // wParam: the typed character code (ASCII)
+    toggleFullscreen, // Alt+Enter: between full screen and the window
 };
 
 struct Message {

@@ -15,6 +15,7 @@
 #include "platform/NvidiaLayer.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,8 +134,8 @@ private:
         buffer[n] = 0;
         char* stop = nullptr;
         value = std::strtof(buffer, &stop);
-        if (n == 0 || stop != buffer + n)
-            return fail("a number is expected", errors);
+        if (n == 0 || stop != buffer + n || !std::isfinite(value))
+            return fail("a finite number is expected", errors);
         return true;
     }
 

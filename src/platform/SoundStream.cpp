@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
 #include <unistd.h>
@@ -145,6 +146,8 @@ bool soundInit(int mixRate, int maxChannels, unsigned)
         return false;
     }
     bool serversOnly = lookOnlyForSoundServersWithoutHardware();
+    // SIGINT and SIGTERM stay with the shell, which ends the show on them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (serversOnly)
             std::printf("sound: no sound hardware and no sound server, the show runs silently\n");
@@ -169,6 +172,12 @@ bool soundInit(int mixRate, int maxChannels, unsigned)
     }
     sound.channels.assign(static_cast<size_t>(std::clamp(maxChannels, 1, 64)), Channel{});
     sound.deviceRunning = false; // starts when a channel is first un-paused
+    // The device thread reads `sound`: at exit it must stop before `sound`
+    // is destroyed. Handlers registered now run before the destructors of
+    // objects constructed earlier, `sound` among them.
+    static bool closeAtExit = false;
+    if (!closeAtExit)
+        closeAtExit = std::atexit(soundClose) == 0;
     return true;
 }
 
@@ -284,6 +293,11 @@ long long soundStreamGetSamples(SoundStream* stream)
     if (!stream) return 0;
     DeviceLock lock;
     return stream->position;
+}
+
+int soundStreamGetLengthMs(SoundStream* stream)
+{
+    return stream ? static_cast<int>(stream->length * 1000 / kRate) : 0;
 }
 
 } // namespace platform

@@ -64,5 +64,8 @@ bool soundStreamSetTime(SoundStream* stream, int milliseconds);
 int soundStreamGetTime(SoundStream* stream);
 // The same position in samples (for measuring).
 long long soundStreamGetSamples(SoundStream* stream);
+// The stream's length in milliseconds, from the frames really in the data
+// (a cut file is as long as what is left of it); 0 for a null stream.
+int soundStreamGetLengthMs(SoundStream* stream);
 
 } // namespace platform

@@ -144,18 +144,42 @@ private:
         return true;
     }
 
-    bool number(int& value)
+    // A decimal number of at most `limit`; every digit is consumed, so a long
+    // run of digits is refused rather than wrapped or cut short.
+    bool number(int& value, long limit, const char* what)
     {
         skipBlanks();
         if (atEnd() || !std::isdigit(static_cast<unsigned char>(*p_))) {
-            fail("a register number is expected");
+            fail(std::string("a number is expected for ") + what);
             return false;
         }
         long v = 0;
-        while (!atEnd() && std::isdigit(static_cast<unsigned char>(*p_)) && v < 100000)
+        bool tooLarge = false;
+        while (!atEnd() && std::isdigit(static_cast<unsigned char>(*p_))) {
             v = v * 10 + (*p_++ - '0');
+            if (v > limit) {
+                tooLarge = true;
+                v = limit;
+            }
+        }
+        if (tooLarge) {
+            fail(std::string(what) + " is out of range");
+            return false;
+        }
         value = static_cast<int>(v);
         return true;
+    }
+
+    // The number of a temporary "R<n>" already read as a word; -1 when the
+    // word is not a temporary's name or names one beyond R11.
+    static int temporaryIndex(const std::string& reg)
+    {
+        if (reg.size() < 2 || reg.size() > 3 || reg[0] != 'R')
+            return -1;
+        if (reg.find_first_not_of("0123456789", 1) != std::string::npos)
+            return -1;
+        int n = std::stoi(reg.substr(1));
+        return n <= 11 ? n : -1;
     }
 
     // ".xyzw"-style suffix after a register; empty when there is none.
@@ -198,8 +222,8 @@ private:
         }
         std::string out;
         if (reg.size() >= 2 && reg[0] == 'R' && std::isdigit(static_cast<unsigned char>(reg[1]))) {
-            int n = std::atoi(reg.c_str() + 1);
-            if (n > 11 || reg.find_first_not_of("0123456789", 1) != std::string::npos) {
+            int n = temporaryIndex(reg);
+            if (n < 0) {
                 fail("unknown temporary " + reg);
                 return std::string();
             }
@@ -244,8 +268,8 @@ private:
         std::string reg = word();
         std::string base;
         if (reg.size() >= 2 && reg[0] == 'R' && std::isdigit(static_cast<unsigned char>(reg[1]))) {
-            int n = std::atoi(reg.c_str() + 1);
-            if (n > 11 || reg.find_first_not_of("0123456789", 1) != std::string::npos) {
+            int n = temporaryIndex(reg);
+            if (n < 0) {
                 fail("unknown temporary " + reg);
                 return std::string();
             }
@@ -256,7 +280,7 @@ private:
             skipBlanks();
             int index = -1;
             if (!atEnd() && std::isdigit(static_cast<unsigned char>(*p_))) {
-                if (!number(index))
+                if (!number(index, 15, "a vertex attribute register"))
                     return std::string();
             } else {
                 std::string name = word();
@@ -277,7 +301,7 @@ private:
             skipBlanks();
             if (!atEnd() && std::isdigit(static_cast<unsigned char>(*p_))) {
                 int index = 0;
-                if (!number(index))
+                if (!number(index, kVpConstantCount, "a constant index"))
                     return std::string();
                 if (index >= kVpConstantCount) {
                     fail("c[" + std::to_string(index) + "] is beyond c[95]");
@@ -295,7 +319,7 @@ private:
                 if (!atEnd() && (*p_ == '+' || *p_ == '-')) {
                     bool negative = *p_ == '-';
                     ++p_;
-                    if (!number(offset))
+                    if (!number(offset, 64, "a relative offset"))
                         return std::string();
                     if (offset > 64 || (!negative && offset > 63)) {
                         fail("relative offset out of range");

@@ -3,7 +3,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <strings.h>
 
@@ -38,7 +41,78 @@ int DataStore::unpackedSize(const char* name)
     return index < 0 ? 0 : directory->unpacked[index];
 }
 
+void DataStore::noteUnreadable(const char* name)
+{
+    const std::string member = name ? name : "(no name)";
+    if (std::find(unreadable.begin(), unreadable.end(), member) == unreadable.end())
+        unreadable.push_back(member);
+}
+
+int DataStore::reportUnreadableMembers() const
+{
+    if (unreadable.empty())
+        return 0;
+    std::string names;
+    for (const std::string& member : unreadable)
+        names += (names.empty() ? "" : ", ") + member;
+    std::printf("data: %zu member%s could not be read: %s\n", unreadable.size(),
+                unreadable.size() == 1 ? "" : "s", names.c_str());
+    return int(unreadable.size());
+}
+
+namespace {
+
+// A store for the archive check alone: it reads nothing.
+class ArchiveProbe : public DataStore {
+public:
+    void* get(const char*) override { return nullptr; }
+};
+
+} // namespace
+
+bool showArchiveReadable(std::string& why)
+{
+    return ArchiveProbe().archiveReadable(why);
+}
+
+bool DataStore::archiveReadable(std::string& why) const
+{
+    FILE* file = std::fopen(archivePath.c_str(), "rb");
+    if (!file) {
+        why = "cannot open \"" + archivePath + "\": " + std::strerror(errno);
+        return false;
+    }
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    // A folder opens on Linux but reads nothing.
+    char probe;
+    const bool reads = std::fseek(file, 0, SEEK_SET) == 0 && std::fread(&probe, 1, 1, file) == 1;
+    std::fclose(file);
+    long needed = 0;
+    for (int i = 0; i < directory->count; ++i)
+        needed = std::max(needed, long(directory->offsets[i]) + directory->packed[i]);
+    if (size <= 0 || !reads) {
+        why = "\"" + archivePath + "\" is empty or cannot be read";
+        return false;
+    }
+    if (size < needed) {
+        why = "\"" + archivePath + "\" is " + std::to_string(size) + " bytes, its members need " +
+              std::to_string(needed);
+        return false;
+    }
+    return true;
+}
+
 unsigned char* DataStore::loadRaw(const char* name)
+{
+    unsigned char* bytes = readMember(name);
+    if (!bytes)
+        noteUnreadable(name);
+    return bytes;
+}
+
+unsigned char* DataStore::readMember(const char* name)
 {
     int index = findMember(*directory, name);
     if (index < 0)
@@ -46,7 +120,10 @@ unsigned char* DataStore::loadRaw(const char* name)
     const long offset = directory->offsets[index];
     const int packedSize = directory->packed[index];
     const int unpackedSize = directory->unpacked[index];
-    if (offset < 0 || packedSize < 0 || unpackedSize < 0) {
+    // zlib cannot inflate to more than about 1032 times its input: a larger
+    // size in the directory is damage, and must not size a buffer.
+    const bool plausible = long(unpackedSize) <= long(packedSize) * 1032L + 64;
+    if (offset < 0 || packedSize < 0 || unpackedSize < 0 || !plausible) {
         std::printf("error unpacking %s\n", name);
         return nullptr;
     }

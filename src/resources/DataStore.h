@@ -14,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct Lib3dsFile;
 class swfScript;
@@ -56,8 +57,25 @@ public:
     // A new animation player over the member (caller owns it).
     swfScript* loadSwf(const char* name);
 
+    // Whether the archive file is there, opens and holds every member of the
+    // directory; `why` says what is wrong when it does not.
+    bool archiveReadable(std::string& why) const;
+    // Members a loader asked for and could not read or decode, in the order
+    // of their first failure, each once.
+    const std::vector<std::string>& unreadableMembers() const { return unreadable; }
+    // Prints one line naming them ("data: 2 members could not be read: ...")
+    // when there are any; returns how many.
+    int reportUnreadableMembers() const;
+    void noteUnreadable(const char* name);
+
 protected:
+    unsigned char* readMember(const char* name); // loadRaw without the note
     std::map<std::string, void*> resources; // the registry's cache
     std::string archivePath;                 // "bzed.qx7"
     const ArchiveDirectory* directory;
+    std::vector<std::string> unreadable;
 };
+
+// Whether the show's own archive ("bzed.qx7" in the working folder) holds
+// every member of the built-in directory; `why` says what is wrong.
+bool showArchiveReadable(std::string& why);

@@ -9,17 +9,27 @@
 //    parent and is at least a header long, mesh face corners and material
 //    face lists index existing points and faces, track key counts fit their
 //    chunks; a member that fails is reported as unreadable;
+//  - it also refuses what lib3ds cannot get through, since every parse that
+//    fails inside lib3ds leaves lib3ds's chunk-level text longer until a
+//    later load aborts the process: a first chunk that is not a 3DS file,
+//    names longer than lib3ds's 64-byte fields, and key-frame nodes whose
+//    parents form a cycle (lib3ds would recurse without end);
 //  - the reader never leaves the buffer: bytes past the end, or past a
 //    generous read budget, read as 0x7F, so any chunk size made of them
 //    jumps beyond every list end, and the file counts as unreadable.
 #include "resources/DataStore.h"
+#include "resources/Memory3ds.h"
 
+#include <lib3ds/chunk.h>
 #include <lib3ds/file.h>
 #include <lib3ds/io.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -92,6 +102,17 @@ size_t memoryWrite(void*, const void*, size_t)
 // Chunk ids the check descends into or looks inside.
 enum : unsigned {
     kMain = 0x4D4D,
+    kLibrary = 0x3DAA,
+    kProject = 0xC23D,
+    kBitmap = 0x1100,
+    kSpotProjector = 0x4627,
+    kBoxMap = 0x4190,
+    kMaterialName = 0xA000,
+    kMapName = 0xA300,
+    kNodeHeader = 0xB010,
+    kInstanceName = 0xB011,
+    kNodeId = 0xB030,
+    kNoParent = 0xFFFF,
     kEditor = 0x3D3D,
     kNamedObject = 0x4000,
     kTriangleMesh = 0x4100,
@@ -132,25 +153,98 @@ struct ChunkChecker {
         return true;
     }
 
+    // The file: its first chunk is one of the kinds lib3ds reads; what
+    // follows it lib3ds never looks at.
+    bool file() const
+    {
+        if (size < 6)
+            return false;
+        const unsigned id = word(0);
+        const unsigned long length = dword(2);
+        if (id != kMain && id != kLibrary && id != kProject && id != kEditor)
+            return false;
+        return length >= 6 && length <= size && chunk(id, 6, length);
+    }
+
+    // A NUL-terminated name at `at` that fits lib3ds's 64-byte fields and
+    // the chunk; the offset after it, or 0.
+    size_t name(size_t at, size_t end) const
+    {
+        const size_t room = end - at < 64 ? end - at : 64;
+        const void* nul = std::memchr(bytes + at, 0, room);
+        return nul ? size_t(static_cast<const unsigned char*>(nul) - bytes) + 1 : 0;
+    }
+
     bool chunk(unsigned id, size_t begin, size_t end) const
     {
-        if (id == kMain || id == kEditor || id == kKeyframer ||
-            (id >= kFirstNodeTag && id <= kLastNodeTag))
+        if (id == kMain || id == kLibrary || id == kProject || id == kEditor)
+            return list(begin, end);
+        if (id == kKeyframer)
+            return list(begin, end) && nodesFormATree(begin, end);
+        if (id >= kFirstNodeTag && id <= kLastNodeTag)
             return list(begin, end);
         if (id == kNamedObject) {
-            const void* nul = std::memchr(bytes + begin, 0, end - begin);
-            if (!nul)
-                return false;
-            return list(static_cast<const unsigned char*>(nul) - bytes + 1, end);
+            size_t after = name(begin, end);
+            return after && list(after, end);
+        }
+        if (id == kMaterialName || id == kMapName || id == kNodeHeader || id == kInstanceName ||
+            id == kBitmap || id == kSpotProjector)
+            return name(begin, end) != 0;
+        if (id == kBoxMap) {
+            size_t at = begin;
+            for (int side = 0; side < 6 && at; ++side)
+                at = name(at, end);
+            return at != 0;
         }
         if (id == kTriangleMesh)
             return list(begin, end) && mesh(begin, end);
-        if (id >= kFirstTrack && id <= kLastTrack) {
-            // flags, two reserved words, key count, then keys of at least a
-            // frame number and a flag word each.
-            if (end - begin < 14)
+        if (id >= kFirstTrack && id <= kLastTrack)
+            return track(id, begin, end);
+        return true;
+    }
+
+    // A key-frame track: flags, two reserved words, the key count, then the
+    // keys, every one inside the chunk. lib3ds reads each key as it comes and
+    // drops the half-read node when one runs out, so all must fit.
+    bool track(unsigned id, size_t begin, size_t end) const
+    {
+        if (end - begin < 14)
+            return false;
+        const unsigned long keys = dword(begin + 10);
+        // Value bytes after each key's spline parameters, by track kind.
+        long value;
+        switch (id) {
+        case 0xB021: value = 16; break;                   // rotation: angle and axis
+        case 0xB023: case 0xB024: case 0xB027: case 0xB028:
+            value = 4; break;                             // one number
+        case 0xB026: value = -1; break;                   // morph: an object name
+        case 0xB029: value = 0; break;                    // hide: the key alone
+        default: value = 12; break;                       // position, scale, colour
+        }
+        size_t at = begin + 14;
+        for (unsigned long k = 0; k < keys; ++k) {
+            // Frame number and flags; each of the five low flags adds one
+            // spline parameter (tension, continuity, bias, ease to, ease from).
+            if (end - at < 6)
                 return false;
-            return dword(begin + 10) <= (end - begin - 14) / 6;
+            const unsigned flags = word(at + 4);
+            at += 6;
+            for (int bit = 0; bit < 5; ++bit)
+                if (flags & (1u << bit)) {
+                    if (end - at < 4)
+                        return false;
+                    at += 4;
+                }
+            if (value < 0) {
+                const size_t after = name(at, end);
+                if (!after)
+                    return false;
+                at = after;
+            } else {
+                if (end - at < size_t(value))
+                    return false;
+                at += size_t(value);
+            }
         }
         return true;
     }
@@ -188,17 +282,52 @@ struct ChunkChecker {
         return true;
     }
 
+    // The key-frame nodes in [begin, end): each numbered by its id chunk (or
+    // its place when it has none), no number twice, and no chain of parents
+    // that comes back to where it started.
+    bool nodesFormATree(size_t begin, size_t end) const
+    {
+        std::map<unsigned, unsigned> parentOf;
+        unsigned place = 0;
+        for (size_t at = begin; at < end; at += dword(at + 2)) {
+            if (word(at) < kFirstNodeTag || word(at) > kLastNodeTag)
+                continue;
+            unsigned id = place++, parent = kNoParent;
+            for (size_t in = at + 6, stop = at + dword(at + 2); in < stop; in += dword(in + 2)) {
+                if (word(in) == kNodeId && dword(in + 2) >= 8)
+                    id = word(in + 6);
+                if (word(in) == kNodeHeader) {
+                    size_t after = name(in + 6, in + dword(in + 2));
+                    if (!after || in + dword(in + 2) - after < 6)
+                        return false;
+                    parent = word(after + 4);
+                }
+            }
+            if (!parentOf.emplace(id, parent).second)
+                return false;
+        }
+        for (const auto& node : parentOf) {
+            unsigned at = node.first;
+            for (size_t steps = 0; at != kNoParent; ++steps) {
+                if (steps > parentOf.size())
+                    return false;
+                auto up = parentOf.find(at);
+                if (up == parentOf.end())
+                    break;
+                at = up->second;
+            }
+        }
+        return true;
+    }
+
     bool materialGroups(size_t begin, size_t end, unsigned long faces) const
     {
         for (size_t at = begin; at < end; at += dword(at + 2)) {
             if (word(at) != kMaterialGroup)
                 continue;
             size_t body = at + 6, stop = at + dword(at + 2);
-            const void* nul = std::memchr(bytes + body, 0, stop - body);
-            if (!nul)
-                return false;
-            size_t count = static_cast<const unsigned char*>(nul) - bytes + 1;
-            if (stop - count < 2)
+            size_t count = name(body, stop);
+            if (!count || stop - count < 2)
                 return false;
             unsigned long listed = word(count);
             if (2 + listed * 2 > stop - count)
@@ -213,23 +342,60 @@ struct ChunkChecker {
 
 bool checkChunks(const unsigned char* bytes, size_t size)
 {
-    return ChunkChecker{bytes, size}.list(0, size);
+    return ChunkChecker{bytes, size}.file();
+}
+
+// lib3ds indents its chunk dump with a fixed 128-byte text that every chunk
+// start lengthens by two blanks and every chunk end shortens again. A parse
+// that fails inside lib3ds returns without the ends, so each failure leaves
+// the text longer, and some later load writes past it and aborts. After a
+// failed parse the indentation is read back (lib3ds prints it in front of
+// a dump line, here into a pipe) and the open chunks are ended one by one.
+int lib3dsChunkLevel()
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return 0;
+    std::fflush(stdout);
+    const int savedOut = dup(1);
+    dup2(pipeEnds[1], 1);
+    lib3ds_chunk_enable_dump(LIB3DS_TRUE, LIB3DS_FALSE);
+    lib3ds_chunk_dump_info("|");
+    lib3ds_chunk_enable_dump(LIB3DS_FALSE, LIB3DS_FALSE);
+    std::fflush(stdout);
+    dup2(savedOut, 1);
+    close(savedOut);
+    close(pipeEnds[1]);
+    char line[512];
+    const ssize_t got = read(pipeEnds[0], line, sizeof line);
+    close(pipeEnds[0]);
+    int blanks = 0;
+    while (blanks < got && line[blanks] == ' ')
+        ++blanks;
+    return blanks < got && line[blanks] == '|' ? blanks : 0;
+}
+
+void endOpenLib3dsChunks(Lib3dsIo* io)
+{
+    Lib3dsChunk chunk{};
+    for (int level = lib3dsChunkLevel(); level >= 2; level -= 2)
+        lib3ds_chunk_read_end(&chunk, io);
 }
 
 } // namespace
 
-Lib3dsFile* DataStore::load3ds(const char* name)
+int lib3dsOpenChunkText()
 {
-    std::unique_ptr<unsigned char[]> buffer(loadRaw(name));
-    if (!buffer)
-        return nullptr;
-    const long size = unpackedSize(name);
-    if (!checkChunks(buffer.get(), size_t(size))) {
+    return lib3dsChunkLevel();
+}
+
+Lib3dsFile* read3dsFromMemory(const unsigned char* bytes, size_t size, const char* name)
+{
+    if (!bytes || !checkChunks(bytes, size)) {
         std::printf("error reading %s\n", name);
         return nullptr;
     }
-    MemoryCursor cursor{size, 0, buffer.get(), size * kReadBudgetFactor + kReadBudgetSlack,
-                        false};
+    MemoryCursor cursor{long(size), 0, bytes, long(size) * kReadBudgetFactor + kReadBudgetSlack, false};
     Lib3dsIo* io = lib3ds_io_new(&cursor, memoryError, memorySeek, memoryTell, memoryRead,
                                  memoryWrite);
     if (!io)
@@ -240,12 +406,26 @@ Lib3dsFile* DataStore::load3ds(const char* name)
         return nullptr;
     }
     // A parse that left the buffer or its budget read made-up bytes.
-    if (!lib3ds_file_read(file, io) || cursor.failed) {
+    const bool parsed = lib3ds_file_read(file, io);
+    if (!parsed)
+        endOpenLib3dsChunks(io);
+    if (!parsed || cursor.failed) {
         std::printf("error reading %s\n", name);
         lib3ds_file_free(file);
         lib3ds_io_free(io);
         return nullptr;
     }
     lib3ds_io_free(io);
+    return file;
+}
+
+Lib3dsFile* DataStore::load3ds(const char* name)
+{
+    std::unique_ptr<unsigned char[]> buffer(loadRaw(name));
+    if (!buffer)
+        return nullptr;
+    Lib3dsFile* file = read3dsFromMemory(buffer.get(), size_t(unpackedSize(name)), name);
+    if (!file)
+        noteUnreadable(name);
     return file;
 }

@@ -31,9 +31,12 @@ void uploadTexture(GLint internalFormat, int width, int height, GLenum format, c
     glPopClientAttrib();
 }
 
-void reportDecoder(int status)
+// The decoder's own line, then which member it was about.
+void reportDecoder(DataStore& store, const char* name, int status)
 {
     std::printf("Error: Decoder failed! Error status: %i\n", status);
+    std::printf("images: cannot decode \"%s\"\n", name);
+    store.noteUnreadable(name);
 }
 
 struct Member {
@@ -47,8 +50,12 @@ bool DataStore::loadPngTexture(const char* name, int transforms)
 {
     Member member{std::unique_ptr<unsigned char[]>(loadRaw(name)), size_t(unpackedSize(name))};
     DecodedImage image;
-    if (!member.bytes || !decodePng(member.bytes.get(), member.size, transforms, image))
+    if (!member.bytes)
         return false;
+    if (!decodePng(member.bytes.get(), member.size, transforms, image)) {
+        noteUnreadable(name);
+        return false;
+    }
     const GLenum format = image.channels == 1 ? GL_LUMINANCE : image.channels == 3 ? GL_RGB : GL_RGBA;
     uploadTexture(format, image.width, image.height, format, image.pixels.data());
     return true;
@@ -64,7 +71,7 @@ bool loadJpegInto(DataStore& store, const char* name, GLint internalFormat)
         return false;
     JpegDecoder decoder(member.bytes.get(), member.size);
     if (decoder.status() != 0) {
-        reportDecoder(decoder.status());
+        reportDecoder(store, name, decoder.status());
         return false;
     }
     const size_t size = size_t(decoder.width()) * decoder.height() * 3;
@@ -75,7 +82,7 @@ bool loadJpegInto(DataStore& store, const char* name, GLint internalFormat)
     }
     // A stream that fails part-way (truncated, damaged) uploads nothing.
     if (decoder.decodeRgb(rgb.get(), size) != 0) {
-        reportDecoder(decoder.status());
+        reportDecoder(store, name, decoder.status());
         return false;
     }
     uploadTexture(internalFormat, decoder.width(), decoder.height(), GL_RGB, rgb.get());
@@ -101,7 +108,7 @@ int DataStore::loadJpegSize(const char* name, int* width, int* height)
         return -1;
     JpegDecoder decoder(member.bytes.get(), member.size);
     if (decoder.status() != 0) {
-        reportDecoder(decoder.status());
+        reportDecoder(*this, name, decoder.status());
         return -1;
     }
     if (width)
@@ -119,7 +126,7 @@ int DataStore::loadJpegPixels(const char* name, unsigned char* rgb)
     JpegDecoder decoder(member.bytes.get(), member.size);
     const size_t size = size_t(decoder.width()) * decoder.height() * 3;
     if (decoder.status() != 0 || decoder.decodeRgb(rgb, size) != 0) {
-        reportDecoder(decoder.status());
+        reportDecoder(*this, name, decoder.status());
         return -1;
     }
     return 0;

@@ -4,6 +4,7 @@
 
 #include "swf/swfScript.h"
 
+#include <cstdio>
 #include <memory>
 
 swfScript* DataStore::loadSwf(const char* name)
@@ -12,5 +13,8 @@ swfScript* DataStore::loadSwf(const char* name)
     // and a player without timelines, which scenes can still update.
     std::unique_ptr<unsigned char[]> buffer(loadRaw(name));
     const int size = buffer ? unpackedSize(name) : 0;
-    return new swfScript(buffer.get(), size_t(size > 0 ? size : 0));
+    swfScript* script = new swfScript(buffer.get(), size_t(size > 0 ? size : 0));
+    if (!buffer)
+        std::printf("animations: cannot read \"%s\"\n", name ? name : "");
+    return script;
 }

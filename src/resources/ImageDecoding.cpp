@@ -9,13 +9,32 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <csetjmp>
 #include <cstring>
 
+bool imageSizeAllowed(long width, long height)
+{
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
+
 // ---------------------------------------------------------------- PNG
 
 namespace {
+
+// The size in the IHDR chunk, which a valid PNG has right after its
+// signature; libpng refuses the file anyway when it is not there.
+bool pngHeaderSizeAllowed(const unsigned char* data, size_t size)
+{
+    if (size < 24)
+        return true;
+    auto word = [data](size_t at) {
+        return (long(data[at]) << 24) | (long(data[at + 1]) << 16) | (long(data[at + 2]) << 8) | long(data[at + 3]);
+    };
+    return imageSizeAllowed(word(16), word(20));
+}
 
 struct PngSource {
     const unsigned char* data;
@@ -52,6 +71,7 @@ bool readPngRows(png_structp png, png_infop info, PngSource* source, int transfo
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_set_read_fn(png, source, pngRead);
     png_set_sig_bytes(png, 0);
     png_read_png(png, info, transforms | PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_STRIP_16, nullptr);
@@ -68,7 +88,7 @@ bool readPngRows(png_structp png, png_infop info, PngSource* source, int transfo
 
 bool decodePng(const unsigned char* data, size_t size, int transforms, DecodedImage& image)
 {
-    if (!data)
+    if (!data || !pngHeaderSizeAllowed(data, size))
         return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngQuietError, pngQuietWarning);
     if (!png)
@@ -124,12 +144,12 @@ void jpegErrorExit(j_common_ptr cinfo)
 }
 
 // Warnings (msg_level -1) mean damaged data: a truncated stream, for one.
-// Trace messages are ignored; nothing is printed.
+// Decoding stops there rather than filling the rest of the picture with
+// made-up samples. Trace messages are ignored; nothing is printed.
 void jpegMessage(j_common_ptr cinfo, int level)
 {
-    auto* state = static_cast<JpegDecoder::State*>(cinfo->client_data);
-    if (level < 0 && !state->code)
-        state->code = cinfo->err->msg_code ? cinfo->err->msg_code : -1;
+    if (level < 0)
+        jpegErrorExit(cinfo);
 }
 
 void jpegQuiet(j_common_ptr) {}
@@ -145,8 +165,13 @@ bool jpegStart(JpegDecoder::State* s, const unsigned char* data, size_t size)
         return false;
     jpeg_create_decompress(&s->cinfo);
     s->created = true;
+    // The decoder's own working memory (progressive coefficients, for one)
+    // stays bounded as well as the pixels.
+    s->cinfo.mem->max_memory_to_use = 192L * 1024 * 1024;
     jpeg_mem_src(&s->cinfo, data, (unsigned long)size);
     jpeg_read_header(&s->cinfo, TRUE);
+    if (s->code == 0 && !imageSizeAllowed(long(s->cinfo.image_width), long(s->cinfo.image_height)))
+        s->code = JERR_IMAGE_TOO_BIG;
     return s->code == 0;
 }
 

@@ -12,6 +12,13 @@
 #include <cstddef>
 #include <vector>
 
+// The largest image either decoder accepts; a header asking for more is
+// refused before any pixel memory is taken, so a few damaged bytes cannot
+// ask for gigabytes. Far above what any texture of the show needs.
+constexpr int kMaxImageSide = 8192;             // pixels on either side
+constexpr long kMaxImagePixels = 4096L * 4096L; // width × height
+bool imageSizeAllowed(long width, long height);
+
 struct DecodedImage {
     int width = 0;
     int height = 0;
@@ -20,12 +27,15 @@ struct DecodedImage {
 };
 
 // Decodes a PNG; `transforms` goes to png_read_png together with the
-// widening transforms above. False when libpng reports an error.
+// widening transforms above. False when libpng reports an error or the
+// header asks for an image over the size limit.
 bool decodePng(const unsigned char* data, size_t size, int transforms, DecodedImage& image);
 
 // JPEG decoding in the steps the loaders report on. A status of 0 is
 // success; any other value is the libjpeg message code of the error or
-// warning (a truncated or damaged stream is a failure, not a grey fill).
+// warning (a truncated or damaged stream is a failure, not a grey fill:
+// decoding stops at the first warning), or JERR_IMAGE_TOO_BIG for a header
+// over the size limit.
 class JpegDecoder {
 public:
     // Reads the header: width() and height() are valid when status() is 0.

@@ -17,3 +17,7 @@ struct ShellState;
 std::string joinArguments(int argc, char** argv);
 // Applies the options of `commandLine` to `shell`; unknown tokens are ignored.
 void parseCommandLine(const std::string& commandLine, ShellState& shell);
+
+// A time offset (seconds) the show can play with: finite and no longer than
+// the show itself. Others are refused with a message; the old value stays.
+bool timeOffsetAllowed(double seconds);

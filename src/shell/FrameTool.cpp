@@ -7,7 +7,10 @@
 
 #include "platform/Clock.h"
 #include "platform/Display.h"
+#include "resources/DemoResources.h"
+#include "shell/CommandLine.h"
 #include "shell/PngFile.h"
+#include "shell/StopSignals.h"
 #include "shell/ShellState.h"
 #include "shell/Window.h"
 #include "timeline/Demo.h"
@@ -138,14 +141,14 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
             options.until = number;
             ++i;
         } else if (flag == "--offset") {
-            if (!readNumber(value, number))
-                return needs("a number of seconds");
+            if (!readNumber(value, number) || !timeOffsetAllowed(number))
+                return needs("a number of seconds within the show's length");
             options.timeOffset = static_cast<float>(number);
             ++i;
         } else if (flag == "--scene") {
             if (!readNumber(value, number) || number < 0 || number != std::floor(number) ||
-                number > 1000)
-                return needs("a scene number");
+                number > 7)
+                return needs("a scene number from 0 to 7");
             options.scene = static_cast<int>(number);
             ++i;
         } else if (flag == "--at") {
@@ -199,8 +202,17 @@ int runFrameTool(int argc, char** argv)
     shell.pauseSeconds = 0.0;
     shell.playMusic = options.music;
     shell.followFrameClock = true;
-    if (!openGlWindow(shell, "Quorvex", platform::kPictureWidth, platform::kPictureHeight, 32))
+    // Progress lines reach a log or a pipe as they are printed, not when
+    // the process ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    installStopSignals();
+    std::string why;
+    if (!showArchiveReadable(why)) {
+        std::printf("quorvex-frames: there is no show without its data: %s\n", why.c_str());
         return 1;
+    }
+    if (!openGlWindow(shell, "Quorvex", platform::kPictureWidth, platform::kPictureHeight, 32))
+        return stopSignal() ? stopStatus() : 1;
     Demo* demo = static_cast<Demo*>(shell.currentEffect);
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -241,6 +253,10 @@ int runFrameTool(int argc, char** argv)
             ++k;
         if (base + clock > until + 1e-9)
             break;
+        if (stopSignal()) {
+            std::printf("quorvex-frames: stopped by signal %d at %.3f s\n", stopSignal(), base + clock);
+            break;
+        }
 
         shell.frameClock = clock;
         demo->prepareFrame();
@@ -273,7 +289,7 @@ int runFrameTool(int argc, char** argv)
     std::printf("quorvex-frames: %d frames in %.2f s (%.0f frames per second)\n", frames, seconds,
                 seconds > 0 ? frames / seconds : 0.0);
 
-    if (toTheEnd && !ended) {
+    if (toTheEnd && !ended && !stopSignal()) {
         std::printf("quorvex-frames: the show did not end by %.3f s\n", until);
         ++failures;
     }
@@ -287,5 +303,8 @@ int runFrameTool(int argc, char** argv)
     // The window and context go with the process: tearing the driver down
     // first only adds its own leaks to a sanitizer's report.
     std::fflush(stdout);
-    return failures || glErrors ? 1 : 0;
+    if (stopSignal())
+        return stopStatus();
+    const bool damaged = !demo->resources->unreadableMembers().empty();
+    return failures || glErrors || damaged ? 1 : 0;
 }

@@ -9,8 +9,11 @@
 #include "platform/Messages.h"
 #include "shell/CommandLine.h"
 #include "shell/Keys.h"
+#include "resources/DemoResources.h"
 #include "shell/ShellState.h"
+#include "shell/StopSignals.h"
 #include "shell/Window.h"
+#include "timeline/Demo.h"
 #include "timeline/Effect.h"
 
 #include <GL/gl.h>
@@ -49,13 +52,29 @@ int runShow(int argc, char** argv)
 {
     ShellState& shell = theShell();
     shell.fullscreen = true;
+    // Progress lines reach a log or a pipe as they are printed, not when
+    // the process ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     parseCommandLine(joinArguments(argc, argv), shell);
+    installStopSignals();
+
+    // Without its archive there is nothing to show: say so before a window
+    // opens, and let a script see it.
+    std::string why;
+    if (!showArchiveReadable(why)) {
+        std::printf("quorvex: there is no show without its data: %s\n", why.c_str());
+        return 1;
+    }
 
     if (!openGlWindow(shell, "Quorvex", 640, 480, 32))
-        return 0;
+        return stopSignal() ? stopStatus() : 0;
     shell.keys.clear();
 
     while (!shell.quit) {
+        if (stopSignal()) {
+            shell.quit = true;
+            break;
+        }
         platform::Message message;
         if (platform::peekMessage(message)) {
             if (message.id == platform::MessageId::quit) {
@@ -71,7 +90,13 @@ int runShow(int argc, char** argv)
         }
     }
 
+    // Members that could not be read were named at the end of loading; the
+    // show went on without them, but did not play as made.
+    const Demo* demo = static_cast<const Demo*>(shell.currentEffect);
+    const bool damaged = demo && !demo->resources->unreadableMembers().empty();
     closeGlWindow(shell);
     std::fflush(stdout);
-    return shell.exitCode;
+    if (stopSignal())
+        return stopStatus();
+    return damaged ? 1 : shell.exitCode;
 }

@@ -137,6 +137,10 @@ int windowProc(ShellState& shell, const platform::Message& message)
             shell.currentEffect->onChar(static_cast<int>(message.wParam), 0, 0);
         shell.keys.set(message.wParam);
         break;
+    case MessageId::toggleFullscreen:
+        if (platform::setFullscreen(!shell.fullscreen))
+            shell.fullscreen = !shell.fullscreen;
+        break;
     case MessageId::quit:
         break;
     }

@@ -177,7 +177,15 @@ void Demo::openMusic()
     unsigned char* settings = resources->loadRaw("demo.cfg");
     char* name = KeyValueFile::getString(reinterpret_cast<const char*>(settings), "mp3");
     music = new MusicStream(nullptr);
-    music->open(name);
+    // The settings' own messages do not say which file or key they are about.
+    if (!settings)
+        std::printf("demo: cannot read the settings \"demo.cfg\", the show runs silently\n");
+    else if (!name)
+        std::printf("demo: \"demo.cfg\" has no \"mp3\" key naming the soundtrack, the show runs silently\n");
+    else if (!*name)
+        std::printf("demo: the \"mp3\" key of \"demo.cfg\" is empty, the show runs silently\n");
+    else
+        music->open(name);
     delete[] name;
     delete[] settings;
 }
@@ -344,6 +352,9 @@ bool initDemo(ShellState& shell)
         for (int i = 0; i <= 9; ++i)
             drawLoadingBar(n + i * 0.09090909f);
     } while (n < 8);
+    resources->reportUnreadableMembers();
+    if (demo->music)
+        demo->music->warnIfShorterThan(demo->accumulated);
     glColor4f(1, 1, 1, 1);
     releaseLoadingPicture();
     clearAndPresent();

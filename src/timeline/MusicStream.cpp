@@ -55,6 +55,7 @@ void MusicStream::open(const char* fileName)
 {
     if (!fileName)
         return;
+    this->fileName = fileName;
     if (!readWholeFile(fileName, fileData)) {
         std::printf("music: cannot read %s, the show runs silently\n", fileName);
         return;
@@ -70,6 +71,14 @@ void MusicStream::open(const char* fileName)
     channel = platform::soundStreamPlay(platform::kSoundFreeChannel, stream, nullptr, true);
     if (channel < 0 && soundReady)
         std::printf("music: no free sound channel, the show runs silently\n");
+}
+
+void MusicStream::warnIfShorterThan(double showSeconds)
+{
+    const int lengthMs = platform::soundStreamGetLengthMs(stream);
+    if (stream && lengthMs < showSeconds * 1000)
+        std::printf("music: %s lasts %.1f s, shorter than the show's %.1f s; the rest plays in silence\n",
+                    fileName.c_str(), lengthMs * 0.001, showSeconds);
 }
 
 void MusicStream::setTimeMs(int ms)

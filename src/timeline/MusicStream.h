@@ -7,6 +7,7 @@
 // then never moves, and playing() tells the Demo not to wait for it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -35,6 +36,10 @@ public:
     // last changed.
     double smoothTime();
 
+    // Says so when the music ends before `showSeconds`: the rest of the
+    // show then plays in silence.
+    void warnIfShorterThan(double showSeconds);
+
     // A stream is open on a channel, so its position will move once the
     // channel is un-paused.
     bool playing() const { return channel >= 0; }
@@ -42,6 +47,7 @@ public:
     platform::SoundStream* stream = nullptr; // null until open succeeds
     std::vector<unsigned char> fileData;     // the whole file; the stream plays from it
     int channel = -1;                        // the channel the stream was started on
+    std::string fileName;                    // as "demo.cfg" names it
 
 private:
     bool soundReady = false; // the device opened (its failure was reported)

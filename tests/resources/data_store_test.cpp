@@ -123,6 +123,9 @@ TEST(DataStore, DamagedMembersAreReportedAndYieldNull)
         {"offset past the end", [](packer::Archive& a) { a.entries[1].offset = int(a.bytes.size()) + 100; }},
         {"negative offset", [](packer::Archive& a) { a.entries[1].offset = -4; }},
         {"negative sizes", [](packer::Archive& a) { a.entries[1].packed = a.entries[1].unpacked = -1; }},
+        // zlib inflates at most about 1032:1; a bigger size must not size a buffer.
+        {"unpacked size beyond what the stream can hold",
+         [](packer::Archive& a) { a.entries[1].unpacked = 2000000000; }},
     };
     for (const Damage& d : damages) {
         TestArchive archive(sampleMembers());
@@ -134,6 +137,40 @@ TEST(DataStore, DamagedMembersAreReportedAndYieldNull)
         EXPECT_EQ(read.printed, "error unpacking PLANE.3DS\n") << d.what;
         EXPECT_TRUE(readCapturing(store, "demo.cfg").bytes) << d.what;
     }
+}
+
+// Before anything plays, the archive must be there and hold the directory's
+// members; otherwise there is no show, and `why` says what is wrong.
+TEST(DataStore, ArchiveCheckNamesWhatIsWrong)
+{
+    TestArchive archive(sampleMembers());
+    std::string why;
+    EXPECT_TRUE(TestStore(archive).archiveReadable(why)) << why;
+
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* says;
+    };
+    const std::string folder = archive.path().substr(0, archive.path().rfind('/'));
+    const std::string empty = folder + "/empty.qx7", cut = folder + "/cut.qx7";
+    std::fclose(std::fopen(empty.c_str(), "wb"));
+    FILE* f = std::fopen(cut.c_str(), "wb");
+    std::fwrite(archive.archive.bytes.data(), 1, archive.archive.bytes.size() / 2, f);
+    std::fclose(f);
+    const Case cases[] = {
+        {"missing", "no-such-folder/bzed.qx7", "cannot open \"no-such-folder/bzed.qx7\": No such file"},
+        {"empty", empty, "is empty or cannot be read"},
+        {"a folder", folder, "is empty or cannot be read"},
+        {"cut short", cut, "its members need"},
+    };
+    for (const Case& c : cases) {
+        why.clear();
+        EXPECT_FALSE(TestStore(c.path, archive.directory()).archiveReadable(why)) << c.what;
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
+    }
+    std::remove(empty.c_str());
+    std::remove(cut.c_str());
 }
 
 // The show's archive in the build folder against the directory compiled in.

@@ -1,4 +1,5 @@
 // 3DS members parsed from the archive through the in-memory reader.
+#include "resources/Memory3ds.h"
 #include "support/TestArchive.h"
 
 #include <lib3ds/file.h>
@@ -154,4 +155,92 @@ TEST_F(DataStore3ds, TruncatedFilesLoadOrFailWithoutLeavingTheBuffer)
             EXPECT_EQ(printed, "error reading " + name + "\n");
         }
     }
+}
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes chunk3ds(unsigned id, const Bytes& body)
+{
+    const unsigned long length = 6 + body.size();
+    Bytes out{static_cast<unsigned char>(id & 255), static_cast<unsigned char>(id >> 8)};
+    for (int i = 0; i < 4; ++i)
+        out.push_back((length >> (8 * i)) & 255);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes word3ds(unsigned w)
+{
+    return {static_cast<unsigned char>(w & 255), static_cast<unsigned char>(w >> 8)};
+}
+
+// An object node numbered `id` under the node numbered `parent`.
+Bytes node3ds(unsigned id, unsigned parent)
+{
+    return chunk3ds(0xB002, joined({chunk3ds(0xB030, word3ds(id)),
+                                    chunk3ds(0xB010, joined({{'n', 0}, word3ds(0), word3ds(0), word3ds(parent)}))}));
+}
+
+Bytes file3ds(const Bytes& keyframer)
+{
+    return chunk3ds(0x4D4D, joined({chunk3ds(0x0002, {3, 0, 0, 0}), chunk3ds(0xB000, keyframer)}));
+}
+
+} // namespace
+
+// What lib3ds cannot get through is refused before it parses, and a parse
+// failing inside lib3ds leaves none of its chunk nesting open: many bad
+// loads in one process stay clean (lib3ds would abort after about 64).
+TEST(Memory3ds, BadFilesAreRefusedAndManyFailedLoadsStayClean)
+{
+    const Bytes longName(70, 'x');
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case refused[] = {
+        {"empty", {}},
+        {"not a 3DS chunk first", chunk3ds(0x1234, {})},
+        {"a node that is its own parent", file3ds(node3ds(4, 4))},
+        {"two nodes each the other's parent", file3ds(joined({node3ds(0, 1), node3ds(1, 0)}))},
+        {"two nodes with one number", file3ds(joined({node3ds(2, 0xFFFF), node3ds(2, 0xFFFF)}))},
+        {"a name longer than lib3ds keeps",
+         chunk3ds(0x4D4D, chunk3ds(0x3D3D, chunk3ds(0x4000, joined({longName, {0}}))))},
+    };
+    // A file the fuzzer found whose camera read fails inside lib3ds itself.
+    std::vector<Case> cases(std::begin(refused), std::end(refused));
+    {
+        FILE* f = std::fopen(QX_SOURCE_DIR "/tools/fuzz/regressions/3ds/camera-read-fails-inside-lib3ds.3ds", "rb");
+        ASSERT_NE(f, nullptr);
+        Bytes bytes;
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            bytes.push_back(static_cast<unsigned char>(c));
+        std::fclose(f);
+        cases.push_back({"a camera lib3ds cannot read", bytes});
+    }
+    testing::internal::CaptureStdout();
+    for (int round = 0; round < 150; ++round)
+        for (const Case& c : cases) {
+            EXPECT_EQ(read3dsFromMemory(c.bytes.data(), c.bytes.size(), c.what), nullptr) << c.what;
+            ASSERT_EQ(lib3dsOpenChunkText(), 0) << c.what;
+        }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("error reading a node that is its own parent\n"), std::string::npos);
+
+    // A well-formed hierarchy still loads.
+    const Bytes tree = file3ds(joined({node3ds(0, 0xFFFF), node3ds(1, 0), node3ds(2, 1)}));
+    Lib3dsFile* file = read3dsFromMemory(tree.data(), tree.size(), "tree");
+    ASSERT_NE(file, nullptr);
+    lib3ds_file_free(file);
+    EXPECT_EQ(lib3dsOpenChunkText(), 0);
 }

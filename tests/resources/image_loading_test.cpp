@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+// jpeglib.h needs size_t and FILE declared first.
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+
 #include <cstdlib>
 #include <functional>
 #include <regex>
@@ -100,7 +105,9 @@ std::string capturing(const std::function<void()>& run)
     return testing::internal::GetCapturedStdout();
 }
 
-const std::regex kDecoderFailed("Error: Decoder failed! Error status: -?[1-9][0-9]*\n");
+// The decoder's line, then ours naming the member.
+const std::regex kDecoderFailed("Error: Decoder failed! Error status: -?[1-9][0-9]*\n"
+                                "images: cannot decode \"[a-z]+\\.jpg\"\n");
 
 using ImageTest = testsupport::GlTest;
 
@@ -248,6 +255,15 @@ TEST_F(ImageTest, DamagedImagesReportAndLeaveTheTextureAsItWas)
     }
     EXPECT_EQ(capturing([&] { EXPECT_FALSE(store.loadJpegTexture("missing.jpg")); }), "");
     EXPECT_EQ(capturing([&] { EXPECT_EQ(store.loadJpegSize("missing.jpg", &width, &height), -1); }), "");
+
+    // Each member that failed is named once, in the order it first failed.
+    const std::vector<std::string> failed = {"cut.jpg", "cutprogressive.jpg", "header.jpg", "text.jpg",
+                                             "empty.jpg", "cut.png", "jpeg.png", "missing.png",
+                                             "missing.jpg"};
+    EXPECT_EQ(store.unreadableMembers(), failed);
+    EXPECT_EQ(capturing([&] { EXPECT_EQ(store.reportUnreadableMembers(), 9); }),
+              "data: 9 members could not be read: cut.jpg, cutprogressive.jpg, header.jpg, text.jpg, "
+              "empty.jpg, cut.png, jpeg.png, missing.png, missing.jpg\n");
 }
 
 // Whatever a damaged file says, the decoders stay inside their buffers (run
@@ -381,3 +397,48 @@ TEST(ShowArchive, LoadingPictureHasRoomForTheBar)
 }
 
 } // namespace
+
+// A header may ask for any size: past the limit the decoders refuse the
+// image before taking pixel memory, instead of asking for gigabytes.
+TEST(ImageDecoding, OversizedHeadersAreRefusedBeforeDecoding)
+{
+    const auto jpeg = imagekit::encodeJpeg(blocks(16, 16), {80, false, false});
+    const auto png = imagekit::encodePng(pattern(16, 16, false), imagekit::PngFormat::Rgb);
+    struct Size {
+        unsigned width, height;
+        bool allowed;
+    };
+    const Size sizes[] = {{16, 16, true},   {8192, 2048, true},   {8193, 16, false},
+                          {16, 8193, false}, {4097, 4097, false}, {65535, 65535, false}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        EXPECT_EQ(imageSizeAllowed(size.width, size.height), size.allowed);
+
+        // The baseline frame header: FF C0, length, precision, height, width.
+        std::vector<unsigned char> j(jpeg.begin(), jpeg.end());
+        size_t sof = 2;
+        while (sof + 9 < j.size() && !(j[sof] == 0xff && j[sof + 1] == 0xc0))
+            ++sof;
+        ASSERT_LT(sof + 9, j.size());
+        j[sof + 5] = size.height >> 8, j[sof + 6] = size.height & 255;
+        j[sof + 7] = size.width >> 8, j[sof + 8] = size.width & 255;
+        JpegDecoder decoder(j.data(), j.size());
+        if (!size.allowed) {
+            EXPECT_EQ(decoder.status(), JERR_IMAGE_TOO_BIG);
+        } else if (size.width == 16) {
+            EXPECT_EQ(decoder.status(), 0);
+        }
+
+        // The PNG size sits in IHDR, right after the signature.
+        if (!size.allowed) {
+            std::vector<unsigned char> p(png.begin(), png.end());
+            for (int i = 0; i < 4; ++i) {
+                p[16 + i] = (size.width >> (24 - 8 * i)) & 255;
+                p[20 + i] = (size.height >> (24 - 8 * i)) & 255;
+            }
+            DecodedImage image;
+            EXPECT_FALSE(decodePng(p.data(), p.size(), 0, image));
+            EXPECT_TRUE(image.pixels.empty());
+        }
+    }
+}

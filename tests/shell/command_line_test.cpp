@@ -31,6 +31,13 @@ TEST(CommandLine, TokensAreSplitAtSlashesAndReadByTheirFirstCharacter)
         {"/window/x/s12/t0.5", false, false, 12, 1, 0.5f},
         {"//s2//", true, false, 2, 1, -0.04f},   // empty tokens vanish
         {"/s3/s5", true, false, 5, 1, -0.04f},   // the last one counts
+        // Offsets the show cannot play with are refused; the default stays.
+        {"/tnan", true, false, -1, 1, -0.04f},
+        {"/t-1e308", true, false, -1, 1, -0.04f},
+        {"/t1e308", true, false, -1, 1, -0.04f},
+        {"/tinf", true, false, -1, 1, -0.04f},
+        {"/t208", true, false, -1, 1, 208.0f},
+        {"/t-209", true, false, -1, 1, -0.04f},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.line);

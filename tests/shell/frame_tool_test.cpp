@@ -62,7 +62,8 @@ TEST(FrameTool, StartSceneShiftsTheTimelineAndMissedPicturesFail)
 TEST(FrameTool, BadArgumentsAreRefusedAndHelpListsEveryOption)
 {
     for (const char* bad : {"--step 0", "--step 1e-9", "--every 1e-9", "--step", "--at 1,x",
-                            "--at ''", "--scene -1", "--until abc", "--bogus"}) {
+                            "--at ''", "--scene -1", "--scene 8", "--scene 99", "--until abc",
+                            "--offset nan", "--offset 1e308", "--bogus"}) {
         SCOPED_TRACE(bad);
         auto run = runFrameTool(bad);
         EXPECT_EQ(run.status, 2) << run.output;

@@ -55,7 +55,8 @@ TEST(SwfDataStore, LoadSwfBuildsAPlayerFromTheMember)
     // nothing.
     testing::internal::CaptureStdout();
     std::unique_ptr<swfScript> missing(store.loadSwf("missing.swf"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "screwup in swfScript constructor\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "screwup in swfScript constructor\nanimations: cannot read \"missing.swf\"\n");
     ASSERT_NE(missing, nullptr);
     missing->update(1);
     std::remove(path.c_str());

@@ -1,6 +1,7 @@
-// replay_main.cpp -- fuzz-swf-replay FILE|DIR...: runs the fuzzing target
+// replay_main.cpp -- fuzz-<kind>-replay FILE|DIR...: runs a fuzzing target
 // once over every file given (directories: every file in them), so the
 // normal build replays the seed corpus and any crash found by fuzzing.
+// Linked with each target's source in place of libFuzzer's driver.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
         } else if (fs::is_regular_file(argv[i], error)) {
             files.push_back(argv[i]);
         } else {
-            std::fprintf(stderr, "fuzz-swf-replay: cannot read %s\n", argv[i]);
+            std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[i]);
             return 1;
         }
     }
@@ -34,6 +35,6 @@ int main(int argc, char** argv)
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
-    std::fprintf(stderr, "fuzz-swf-replay: %zu inputs replayed\n", files.size());
+    std::fprintf(stderr, "%s: %zu inputs replayed\n", argv[0], files.size());
     return files.empty() ? 1 : 0;
 }

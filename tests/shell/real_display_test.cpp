@@ -1,0 +1,488 @@
+// The show on a real X server as a person sees it: full screen at several
+// desktop sizes, with and without a window manager, and in a resized window.
+//
+// Each case starts its own Xvfb on a free display number (and openbox when
+// asked), plays the show there for a few seconds, freezes it, grabs the
+// screen with XGetImage and compares what is shown, scaled back, with the
+// frame tool's pictures of the same scene: the whole picture must be there,
+// scaled to fit, centred, with black bars around it. Skipped only where
+// Xvfb cannot start.
+#include "support/FrameRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// After gtest: Xlib's macros (None, Bool, Status) would clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The show as it starts, with no options: the intro's picture is busy and
+// moving from its first frame on.
+constexpr double kCandidateStep = 0.01;         // seconds between the frame tool's pictures
+constexpr double kCandidateSpan = 4.0;          // seconds of the scene they cover
+constexpr int kThumbWidth = 160, kThumbHeight = 120;
+
+// A child process, ended (by its id) when the object goes.
+struct Child {
+    pid_t pid = -1;
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { stop(); }
+
+    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+               const std::string& log)
+    {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
+            pid = -1;
+        return rc == 0;
+    }
+    bool running()
+    {
+        if (pid <= 0)
+            return false;
+        int status;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    }
+    void signal(int sig)
+    {
+        if (pid > 0)
+            kill(pid, sig);
+    }
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGCONT);
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 200; ++i) {
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+std::string readFile(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// The environment of the tests without the video and audio drivers they
+// force, plus `extra`.
+std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
+            entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            entry.rfind("LP_NUM_THREADS=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+bool displayNumberFree(int n)
+{
+    struct stat info;
+    return stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &info) != 0 &&
+           stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &info) != 0;
+}
+
+// An Xvfb of its own, on the first free display number from a start that
+// depends on the process, so that tests running side by side do not meet.
+struct XServer {
+    Child process;
+    std::string name; // ":93"
+    Display* display = nullptr;
+    std::string failure;
+
+    bool start(int width, int height, const std::string& folder)
+    {
+        for (int attempt = 0, n = 90 + getpid() % 300; attempt < 20; ++attempt, ++n) {
+            if (!displayNumberFree(n))
+                continue;
+            name = ":" + std::to_string(n);
+            std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            if (!process.start({"Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                               environmentWith({}), folder + "/xvfb.log")) {
+                failure = "Xvfb cannot be run (is the xvfb package installed?)";
+                return false;
+            }
+            for (int i = 0; i < 500 && process.running(); ++i) {
+                display = XOpenDisplay(name.c_str());
+                if (display)
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            process.stop();
+        }
+        failure = "Xvfb did not start: " + readFile(folder + "/xvfb.log");
+        return false;
+    }
+    ~XServer()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+};
+
+bool windowManagerRuns(Display* display)
+{
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                    XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+                 items == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// The top-level window called "Quorvex" (under a manager, inside its frame).
+Window findShowWindow(Display* display, Window under)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (std::strcmp(name, "Quorvex") == 0)
+                found = children[i];
+            XFree(name);
+        }
+        if (!found)
+            found = findShowWindow(display, children[i]);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels; // 3 bytes a pixel, top row first
+    const unsigned char* at(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+Rgb grab(Display* display, Window window)
+{
+    Rgb out;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return out;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return out;
+    out.width = attributes.width;
+    out.height = attributes.height;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            unsigned long p = XGetPixel(image, x, y);
+            unsigned char* d = &out.pixels[(static_cast<size_t>(y) * out.width + x) * 3];
+            d[0] = static_cast<unsigned char>((p >> 16) & 255);
+            d[1] = static_cast<unsigned char>((p >> 8) & 255);
+            d[2] = static_cast<unsigned char>(p & 255);
+        }
+    XDestroyImage(image);
+    return out;
+}
+
+struct Rect {
+    int left, top, width, height;
+};
+
+// Where a 640x480 picture goes in a width x height window: as large as fits,
+// aspect kept, centred (the rounding of the display layer).
+Rect fitted(int width, int height)
+{
+    int w = width, h = width * 480 / 640;
+    if (h > height) {
+        h = height;
+        w = height * 640 / 480;
+    }
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+// The area average of `rect` in an RGB picture, as a small thumbnail.
+std::vector<float> thumbnail(const unsigned char* pixels, int stride, int channels, Rect rect)
+{
+    std::vector<float> out(kThumbWidth * kThumbHeight * 3, 0.0f);
+    for (int ty = 0; ty < kThumbHeight; ++ty) {
+        int y0 = rect.top + ty * rect.height / kThumbHeight;
+        int y1 = rect.top + (ty + 1) * rect.height / kThumbHeight;
+        for (int tx = 0; tx < kThumbWidth; ++tx) {
+            int x0 = rect.left + tx * rect.width / kThumbWidth;
+            int x1 = rect.left + (tx + 1) * rect.width / kThumbWidth;
+            float sum[3] = {0, 0, 0};
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += pixels[(static_cast<size_t>(y) * stride + x) * channels + c];
+            float n = static_cast<float>(std::max(1, (y1 - y0) * (x1 - x0)));
+            for (int c = 0; c < 3; ++c)
+                out[(ty * kThumbWidth + tx) * 3 + c] = sum[c] / n;
+        }
+    }
+    return out;
+}
+
+float meanDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += std::fabs(a[i] - b[i]);
+    return static_cast<float>(sum / a.size());
+}
+
+float meanLevel(const std::vector<float>& a)
+{
+    double sum = 0;
+    for (float v : a)
+        sum += v;
+    return static_cast<float>(sum / a.size());
+}
+
+// The frame tool's pictures of the show's first seconds, as thumbnails.
+const std::vector<std::vector<float>>& candidates()
+{
+    static const std::vector<std::vector<float>> all = [] {
+        std::vector<std::vector<float>> out;
+        std::string folder = testsupport::freshFolder("real-display-frames");
+        char arguments[256];
+        std::snprintf(arguments, sizeof arguments, "--step %.3f --every %.3f --until %.3f --out '%s'",
+                      kCandidateStep, kCandidateStep, kCandidateSpan, folder.c_str());
+        testsupport::FrameRun run = testsupport::runFrameTool(arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        for (int k = 0; k * kCandidateStep <= kCandidateSpan + 1e-9; ++k) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/%.3f.png", k * kCandidateStep);
+            testsupport::Picture picture = testsupport::readPngFile(folder + name);
+            if (picture.rgba.empty())
+                break;
+            out.push_back(thumbnail(picture.rgba.data(), picture.width, 4, {0, 0, 640, 480}));
+        }
+        return out;
+    }();
+    return all;
+}
+
+struct Match {
+    int index = -1;
+    float difference = 1e9f;
+};
+
+Match bestMatch(const std::vector<float>& shown)
+{
+    Match best;
+    const auto& all = candidates();
+    for (size_t i = 0; i < all.size(); ++i) {
+        float d = meanDifference(shown, all[i]);
+        if (d < best.difference)
+            best = {static_cast<int>(i), d};
+    }
+    return best;
+}
+
+// Pixels outside the picture's place that are not black (a one-pixel seam
+// along the picture's edge is left out: filtering may reach it).
+long litBarPixels(const Rgb& shot, Rect r)
+{
+    long lit = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            bool inside = x >= r.left - 1 && x <= r.left + r.width && y >= r.top - 1 && y <= r.top + r.height;
+            const unsigned char* p = shot.at(x, y);
+            if (!inside && (p[0] | p[1] | p[2]))
+                ++lit;
+        }
+    return lit;
+}
+
+struct Case {
+    const char* what;
+    int desktopWidth, desktopHeight;
+    bool windowManager;
+    int resizeWidth, resizeHeight; // > 0: windowed, the window resized to this
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class RealDisplay : public testing::TestWithParam<Case> {};
+
+// A difference at or under this (0..255 per channel, on the thumbnail) is
+// the same picture; the wrong placement or scale gives several times more.
+constexpr float kSamePicture = 6.0f;
+
+TEST_P(RealDisplay, ShowsTheWholePictureScaledCentredBetweenBlackBars)
+{
+    const Case& c = GetParam();
+    const std::string folder = testsupport::freshFolder(std::string("real-display-") + c.what);
+    ASSERT_FALSE(candidates().empty());
+
+    XServer server;
+    if (!server.start(c.desktopWidth, c.desktopHeight, folder))
+        GTEST_SKIP() << "no real-display test here: " << server.failure;
+    Display* display = server.display;
+    Window root = DefaultRootWindow(display);
+
+    Child manager;
+    if (c.windowManager) {
+        ASSERT_TRUE(manager.start({"openbox"}, environmentWith({"DISPLAY=" + server.name}),
+                                  folder + "/openbox.log"))
+            << "openbox cannot be run (is the openbox package installed?)";
+        for (int i = 0; i < 500 && !windowManagerRuns(display); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(windowManagerRuns(display)) << readFile(folder + "/openbox.log");
+    }
+
+    const bool windowed = c.resizeWidth > 0;
+    std::vector<std::string> args = {QX_BUILD_DIR "/quorvex"};
+    if (windowed)
+        args.push_back("/w");
+    Child show;
+    ASSERT_EQ(chdir(QX_BUILD_DIR), 0);
+    ASSERT_TRUE(show.start(args,
+                           environmentWith({"DISPLAY=" + server.name, "SDL_AUDIODRIVER=dummy",
+                                            "LP_NUM_THREADS=2"}),
+                           folder + "/show.log"));
+
+    // Wait for the show's window (and, windowed, resize it).
+    Window window = 0;
+    for (int i = 0; i < 3000 && show.running() && !window; ++i) {
+        window = findShowWindow(display, root);
+        if (!window)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(window, 0u) << readFile(folder + "/show.log");
+    if (windowed) {
+        XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(c.resizeWidth),
+                          static_cast<unsigned>(c.resizeHeight));
+        XSync(display, False);
+    }
+    // Full screen is judged on the whole screen, a window on its own area.
+    const Window grabbed = windowed ? window : root;
+    const int areaWidth = windowed ? c.resizeWidth : c.desktopWidth;
+    const int areaHeight = windowed ? c.resizeHeight : c.desktopHeight;
+    const Rect place = fitted(areaWidth, areaHeight);
+
+    // Watch until the scene shows, let it play on, then freeze it and judge
+    // the picture on the screen.
+    const auto deadline = Clock::now() + std::chrono::seconds(90);
+    Match first;
+    float closest = 1e9f; // the best difference seen, for the failure message
+    while (show.running() && Clock::now() < deadline) {
+        Rgb shot = grab(display, grabbed);
+        if (shot.width == areaWidth && shot.height == areaHeight) {
+            std::vector<float> shown = thumbnail(shot.pixels.data(), shot.width, 3, place);
+            Match m = bestMatch(shown);
+            if (meanLevel(shown) > 4.0f)
+                closest = std::min(closest, m.difference);
+            if (meanLevel(shown) > 4.0f && m.difference <= kSamePicture) {
+                first = m;
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GE(first.index, 0) << "the show never appeared as it should on " << c.what
+                              << " (closest difference " << closest << " of 255)\n"
+                              << readFile(folder + "/show.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    show.signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Rgb shot = grab(display, grabbed);
+    show.stop();
+
+    ASSERT_EQ(shot.width, areaWidth);
+    ASSERT_EQ(shot.height, areaHeight);
+    std::vector<float> shown = thumbnail(shot.pixels.data(), shot.width, 3, place);
+    Match m = bestMatch(shown);
+    EXPECT_GT(meanLevel(shown), 4.0f) << "the picture is dark";
+    EXPECT_LE(m.difference, kSamePicture) << "best frame-tool picture at " << m.index * kCandidateStep << " s";
+    EXPECT_GT(m.index, first.index) << "the show did not move on";
+    long lit = litBarPixels(shot, place);
+    EXPECT_EQ(lit, 0) << "the bars around the picture are not black";
+    std::printf("real display %s: picture at (%d, %d) %dx%d, differs from the frame tool's at %.2f s "
+                "by %.2f of 255; %ld lit pixels in the bars\n",
+                c.what, place.left, place.top, place.width, place.height, m.index * kCandidateStep,
+                m.difference, lit);
+}
+
+const Case kCases[] = {
+    {"1280x720", 1280, 720, false, 0, 0},
+    {"1024x768", 1024, 768, false, 0, 0},
+    {"800x600", 800, 600, false, 0, 0},
+    {"1280x720_openbox", 1280, 720, true, 0, 0},
+    {"window_1000x500", 1280, 720, false, 1000, 500},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RealDisplay, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
+
+} // namespace
