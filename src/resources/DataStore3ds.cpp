@@ -282,28 +282,32 @@ struct ChunkChecker {
         return true;
     }
 
-    // The key-frame nodes in [begin, end): each numbered by its id chunk (or
-    // its place when it has none), no number twice, and no chain of parents
-    // that comes back to where it started.
+    // The key-frame nodes in [begin, end): each with its number and its
+    // header (lib3ds takes 0 for a missing number or parent, which can make
+    // a node its own parent), no number twice, and no chain of parents that
+    // comes back to where it started.
     bool nodesFormATree(size_t begin, size_t end) const
     {
         std::map<unsigned, unsigned> parentOf;
-        unsigned place = 0;
         for (size_t at = begin; at < end; at += dword(at + 2)) {
             if (word(at) < kFirstNodeTag || word(at) > kLastNodeTag)
                 continue;
-            unsigned id = place++, parent = kNoParent;
+            bool numbered = false, headed = false;
+            unsigned id = 0, parent = 0;
             for (size_t in = at + 6, stop = at + dword(at + 2); in < stop; in += dword(in + 2)) {
-                if (word(in) == kNodeId && dword(in + 2) >= 8)
+                if (word(in) == kNodeId && dword(in + 2) >= 8) {
                     id = word(in + 6);
+                    numbered = true;
+                }
                 if (word(in) == kNodeHeader) {
                     size_t after = name(in + 6, in + dword(in + 2));
                     if (!after || in + dword(in + 2) - after < 6)
                         return false;
                     parent = word(after + 4);
+                    headed = true;
                 }
             }
-            if (!parentOf.emplace(id, parent).second)
+            if (!numbered || !headed || !parentOf.emplace(id, parent).second)
                 return false;
         }
         for (const auto& node : parentOf) {

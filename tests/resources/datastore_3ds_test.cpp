@@ -213,6 +213,8 @@ TEST(Memory3ds, BadFilesAreRefusedAndManyFailedLoadsStayClean)
         {"not a 3DS chunk first", chunk3ds(0x1234, {})},
         {"a node that is its own parent", file3ds(node3ds(4, 4))},
         {"two nodes each the other's parent", file3ds(joined({node3ds(0, 1), node3ds(1, 0)}))},
+        {"a node without its header (lib3ds makes it its own parent)",
+         file3ds(chunk3ds(0xB002, chunk3ds(0xB030, word3ds(0))))},
         {"two nodes with one number", file3ds(joined({node3ds(2, 0xFFFF), node3ds(2, 0xFFFF)}))},
         {"a name longer than lib3ds keeps",
          chunk3ds(0x4D4D, chunk3ds(0x3D3D, chunk3ds(0x4000, joined({longName, {0}}))))},

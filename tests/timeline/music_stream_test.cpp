@@ -221,6 +221,31 @@ TEST(MusicStream, SmoothTimeGrowsWhileThePositionStandsStill)
 
 // Whatever is wrong, the music says so in one line and stays silent: no
 // channel, a position that never moves.
+// The fixture lasts 3 s; cut in half it lasts what is left of it, and a
+// show longer than the music says so.
+TEST(MusicStream, MusicShorterThanTheShowIsReported)
+{
+    const std::vector<uint8_t>& whole = fixtureMp3();
+    const std::string cut = writeFile("cut.mp3", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+    struct Case {
+        std::string path;
+        double show;
+        bool says;
+    };
+    const Case cases[] = {{fixturePath(), 2.9, false}, {fixturePath(), 3.2, true}, {cut, 2.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " against " + std::to_string(c.show));
+        MusicStream music(nullptr);
+        music.open(c.path.c_str());
+        ASSERT_NE(music.stream, nullptr);
+        testing::internal::CaptureStdout();
+        music.warnIfShorterThan(c.show);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(said.find("shorter than the show") != std::string::npos, c.says) << said;
+        EXPECT_EQ(said.find(c.path) != std::string::npos, c.says) << said;
+    }
+}
+
 TEST(MusicStream, FailuresRunSilentlyAndSayOnce)
 {
     const std::vector<uint8_t>& good = fixtureMp3();
@@ -298,13 +323,17 @@ TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
         const char* what;
         std::string settings;
         bool plays;
-        const char* says; // the one line printed, or null for none
+        const char* says; // what is printed, or null for nothing
+        int lines;        // how many lines
     };
     const std::string path = fixturePath();
     const Case cases[] = {
-        {"music", "mp3 = \"" + path + "\"\n", true, nullptr},
-        {"missing file", "mp3 = \"" + tempFolder() + "/gone.mp3\"\n", false, "cannot read"},
-        {"no mp3 key", "# nothing\n", false, "\"mp3\" not found"},
+        {"music", "mp3 = \"" + path + "\"\n", true, nullptr, 0},
+        {"missing file", "mp3 = \"" + tempFolder() + "/gone.mp3\"\n", false, "cannot read", 1},
+        // The settings reader's line, then which file and key it was about.
+        {"no mp3 key", "# nothing\n", false,
+         "Error: \"mp3\" not found\ndemo: \"demo.cfg\" has no \"mp3\" key", 2},
+        {"empty mp3 key", "mp3 = \"\"\n", false, "the \"mp3\" key of \"demo.cfg\" is empty", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,7 +367,7 @@ TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
             EXPECT_GE(steps, 1.0 - 1e-4);
             EXPECT_NEAR(steps, std::round(steps), 0.001 / 0.040 + 1e-4);
         } else {
-            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << out;
             EXPECT_NE(out.find(c.says), std::string::npos) << out;
             EXPECT_EQ(demo.syncOffset, 1.0f);
             EXPECT_EQ(demo.music->timeMs(), 0);
