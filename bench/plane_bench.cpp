@@ -11,6 +11,8 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -64,5 +66,38 @@ void BM_PlaneFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlaneFrame)->Arg(40)->Arg(145)->Unit(benchmark::kMillisecond);
+
+// Building the scene: five landscapes, two hundred curves, the picture upload.
+void BM_PlaneConstruct(benchmark::State& state)
+{
+    planeScene(); // the context and the shared resources exist already
+    DemoResources* resources = new DemoResources(); // kept: the registry's objects live on
+    for (auto _ : state) {
+        PlaneScene scene(resources);
+        glFinish();
+    }
+}
+BENCHMARK(BM_PlaneConstruct)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole scene on the frame tool's 20 ms step, each frame finished: the
+// mean per frame, and the longest frame as a counter.
+void BM_PlaneWholeScene(benchmark::State& state)
+{
+    PlaneScene& scene = planeScene();
+    double longest = 0;
+    for (auto _ : state) {
+        for (float t = 0; t < scene.duration; t += 0.02f) {
+            const auto before = std::chrono::steady_clock::now();
+            scene.render(t);
+            glFinish();
+            const double ms = std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now() - before).count();
+            longest = std::max(longest, ms);
+        }
+    }
+    state.counters["frames"] = double(int(scene.duration / 0.02f) + 1);
+    state.counters["longest_ms"] = longest;
+}
+BENCHMARK(BM_PlaneWholeScene)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
