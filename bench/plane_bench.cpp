@@ -1,6 +1,7 @@
 // plane_bench.cpp -- the plane scene's per-frame steps: the landscape blend
 // on the processor (morphValley, 65 x 65 points) and one whole frame with
-// its camera views, drawn on the driver and finished.
+// its camera views, drawn on the driver and finished; building the scene;
+// the whole scene frame by frame, with its longest frame.
 //
 // Reads the show's archive; run from the build folder:
 //   cd build && ./quorvex_bench --benchmark_filter=Plane
