@@ -13,6 +13,7 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -117,6 +118,7 @@ PlaneScene::PlaneScene(DemoResources* resources) : Scene(resources)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    readScrollerTexels();
 
     grabTexture = static_cast<CopyScreenTexture*>(resources->get("Capture1"));
     grabTime = 10.0f;
@@ -132,6 +134,54 @@ PlaneScene::PlaneScene(DemoResources* resources) : Scene(resources)
 }
 
 PlaneScene::~PlaneScene() = default;
+
+void PlaneScene::readScrollerTexels()
+{
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    if (width < 1 || height < 1 || width > 4096 || height > 4096)
+        return;
+    // The texels as the sampler returns them: decoded from DXT1.
+    std::unique_ptr<unsigned char[]> rgb(new unsigned char[size_t(width) * height * 3]);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.get());
+    glPopClientAttrib();
+    const int stride = width + 1;
+    litTexelSums.reset(new int[size_t(stride) * (height + 1)]());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* t = &rgb[(size_t(y) * width + x) * 3];
+            const int lit = (t[0] | t[1] | t[2]) != 0;
+            litTexelSums[(y + 1) * stride + x + 1] = lit + litTexelSums[y * stride + x + 1] +
+                                                     litTexelSums[(y + 1) * stride + x] -
+                                                     litTexelSums[y * stride + x];
+        }
+    scrollerWidth = width;
+    scrollerHeight = height;
+}
+
+bool PlaneScene::scrollerLit(float s0, float s1, float t0, float t1) const
+{
+    if (!litTexelSums)
+        return true;
+    // Nearest texels of the corners, one texel wider on every side for the
+    // rounding of interpolated coordinates; clamped as the texture clamps.
+    auto texel = [](float v, int size, int grow) {
+        const float f = std::floor(v * float(size)) + float(grow);
+        return f < 0 ? 0 : f > float(size - 1) ? size - 1 : int(f);
+    };
+    const int x0 = texel(std::min(s0, s1), scrollerWidth, -1), x1 = texel(std::max(s0, s1), scrollerWidth, 1);
+    const int y0 = texel(std::min(t0, t1), scrollerHeight, -1), y1 = texel(std::max(t0, t1), scrollerHeight, 1);
+    const int stride = scrollerWidth + 1;
+    const int lit = litTexelSums[(y1 + 1) * stride + x1 + 1] - litTexelSums[y0 * stride + x1 + 1] -
+                    litTexelSums[(y1 + 1) * stride + x0] + litTexelSums[y0 * stride + x0];
+    return lit != 0;
+}
 
 void PlaneScene::morphValley(float x, float s)
 {
@@ -221,18 +271,36 @@ void PlaneScene::drawView(float weight)
     if (good) {
         const float s0 = rhythmLevel * 0.04f;
         const ScrollerRows span = scrollerRows(rows);
+        // While light is added, a run of quads that reach only black texels
+        // adds nothing and is left out; every run starts on an even
+        // triangle of the strip, so each drawn triangle keeps its corners'
+        // order and its edges are drawn as in the whole strip.
+        const bool skip = skipDarkScroller && !isWhite;
         for (int i = span.first; i < span.end; ++i) {
             const float ta = mapRange(float(i), float(span.first), float(span.end), 1, 0);
             const float tb = mapRange(float(i + 1), float(span.first), float(span.end), 1, 0);
-            glBegin(GL_TRIANGLE_STRIP);
-            for (int c = 0; c < kSide; ++c) {
-                const float s = mapRange(float(c), 0, 64, s0, s0 + 0.5f);
-                glTexCoord2f(s, ta);
-                glVertex3fv(&mesh[c + kSide * i].x);
-                glTexCoord2f(s, tb);
-                glVertex3fv(&mesh[c + kSide * (i + 1)].x);
+            for (int q = 0; q < kSide - 1;) {
+                if (skip && !scrollerLit(mapRange(float(q), 0, 64, s0, s0 + 0.5f),
+                                         mapRange(float(q + 1), 0, 64, s0, s0 + 0.5f), ta, tb)) {
+                    ++q;
+                    continue;
+                }
+                int last = q; // the run's quads: q .. last
+                while (last + 1 < kSide - 1 &&
+                       (!skip || scrollerLit(mapRange(float(last + 1), 0, 64, s0, s0 + 0.5f),
+                                             mapRange(float(last + 2), 0, 64, s0, s0 + 0.5f), ta, tb)))
+                    ++last;
+                glBegin(GL_TRIANGLE_STRIP);
+                for (int c = q; c <= last + 1; ++c) {
+                    const float s = mapRange(float(c), 0, 64, s0, s0 + 0.5f);
+                    glTexCoord2f(s, ta);
+                    glVertex3fv(&mesh[c + kSide * i].x);
+                    glTexCoord2f(s, tb);
+                    glVertex3fv(&mesh[c + kSide * (i + 1)].x);
+                }
+                glEnd();
+                q = last + 1;
             }
-            glEnd();
         }
     }
     glDisable(GL_TEXTURE_2D);

@@ -155,6 +155,34 @@ TEST_F(PlaneSceneTest, GrowsFromFlatThenMorphsBetweenTheFourLandscapes)
     }
 }
 
+// Leaving out the scroller's quads that reach only black texels changes no
+// pixel, at any camera, level or slide of the picture.
+TEST_F(PlaneSceneTest, LeavingOutTheDarkScrollerQuadsChangesNoPixel)
+{
+    ASSERT_GT(scene->scrollerWidth, 0);
+    int differing = 0, checked = 0;
+    for (double beats : {1.0, 4.3, 5.1, 9.6, 13.2, 14.6, 17.7, 22.4, 26.1, 30.2}) {
+        // A first frame settles the animations: a jump over the rhythm
+        // loop's end applies only its first frame.
+        scene->render(secondsAt(beats));
+        std::vector<unsigned char> pictures[2];
+        for (int skip = 0; skip < 2; ++skip) {
+            scene->skipDarkScroller = skip == 1;
+            scene->render(secondsAt(beats));
+            pictures[skip] = testsupport::readPicture();
+        }
+        ASSERT_EQ(*scene->white, 0) << beats;
+        for (size_t i = 0; i < pictures[0].size(); i += 4)
+            for (int c = 0; c < 3; ++c) {
+                differing += pictures[0][i + c] != pictures[1][i + c];
+                checked += pictures[0][i + c] > 8;
+            }
+    }
+    scene->skipDarkScroller = true;
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(checked, 100000);
+}
+
 // A camera weighted below 0 is still drawn: grid and scroller at alpha 0,
 // the streaks at their own alpha. A weight of 0 draws nothing.
 TEST_F(PlaneSceneTest, ANegativeWeightStillDrawsTheStreaks)
