@@ -173,7 +173,7 @@ bool PlaneScene::scrollerLit(float s0, float s1, float t0, float t1) const
     // rounding of interpolated coordinates; clamped as the texture clamps.
     auto texel = [](float v, int size, int grow) {
         const float f = std::floor(v * float(size)) + float(grow);
-        return f < 0 ? 0 : f > float(size - 1) ? size - 1 : int(f);
+        return !(f > 0) ? 0 : f > float(size - 1) ? size - 1 : int(f);
     };
     const int x0 = texel(std::min(s0, s1), scrollerWidth, -1), x1 = texel(std::max(s0, s1), scrollerWidth, 1);
     const int y0 = texel(std::min(t0, t1), scrollerHeight, -1), y1 = texel(std::max(t0, t1), scrollerHeight, 1);
