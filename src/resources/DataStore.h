@@ -42,7 +42,7 @@ public:
     // binds first. Linear filters, no mipmaps; rows top first. True when
     // something was uploaded; on failure the bound texture is left as it was.
     bool loadJpegTexture(const char* name);           // internal format 3 (RGB)
-    bool loadJpegTextureCompressed(const char* name); // DXT1, compressed by the driver
+    bool loadJpegTextureCompressed(const char* name); // DXT1, compressed by the driver (RGB without S3TC)
     // 0 with the image size (nothing decoded), or -1.
     int loadJpegSize(const char* name, int* width, int* height);
     // RGB triples, top row first, into `rgb`, which holds width × height × 3

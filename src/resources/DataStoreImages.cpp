@@ -4,6 +4,7 @@
 // image is decoded once into a temporary buffer that goes right after upload.
 #include "resources/DataStore.h"
 
+#include "platform/GlExtensions.h"
 #include "resources/ImageDecoding.h"
 #include "resources/TextureHolder.h"
 
@@ -98,7 +99,10 @@ bool DataStore::loadJpegTexture(const char* name)
 
 bool DataStore::loadJpegTextureCompressed(const char* name)
 {
-    return loadJpegInto(*this, name, GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
+    // A driver that cannot compress to DXT1 on upload gets the plain one.
+    const bool dxt1 = platform::extensionAvailable("GL_EXT_texture_compression_s3tc") ||
+                      platform::extensionAvailable("GL_EXT_texture_compression_dxt1");
+    return loadJpegInto(*this, name, dxt1 ? GL_COMPRESSED_RGB_S3TC_DXT1_EXT : 3);
 }
 
 int DataStore::loadJpegSize(const char* name, int* width, int* height)

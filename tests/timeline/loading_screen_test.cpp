@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <string>
 
 using testsupport::GlTest;
@@ -69,7 +70,10 @@ TEST_F(LoadingScreen, StartUpLoadsTheShowBehind71BarsAndAppliesTheOptions)
     testing::internal::CaptureStdout();
     ASSERT_TRUE(initDemo(shell));
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "success\nscene to set is too high\n");
+    // Scenes that build curves report each one; the rest is the start-up's.
+    const std::string said = std::regex_replace(testing::internal::GetCapturedStdout(),
+                                                std::regex("completed spline [0-9]+\n"), "");
+    EXPECT_EQ(said, "success\nscene to set is too high\n");
     EXPECT_EQ(loadingBarDraws() - before, 71);
 
     Demo* demo = dynamic_cast<Demo*>(shell.currentEffect);
