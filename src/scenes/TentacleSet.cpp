@@ -21,7 +21,9 @@ TentacleSet::TentacleSet(DemoResources* resources) : resources(resources)
     glBindProgramNV(GL_VERTEX_PROGRAM_NV, Tentacle::program);
     glGetError();
     nvparse(reinterpret_cast<const char*>(text.get()));
-    for (const char* const* e = nvparse_get_errors(); e && *e; ++e)
+    const char* const* errors = nvparse_get_errors();
+    programReady = !(errors && *errors);
+    for (const char* const* e = errors; e && *e; ++e)
         std::fprintf(stderr, "%s\n", *e);
 }
 
@@ -45,6 +47,10 @@ void TentacleSet::drawBent() const
 
 int TentacleSet::render(float t)
 {
+    // A program that never compiled holds nothing to draw with (drawing
+    // through it would only raise a GL error).
+    if (!programReady)
+        return 0;
     glEnable(GL_VERTEX_PROGRAM_NV);
     glBindProgramNV(GL_VERTEX_PROGRAM_NV, Tentacle::program);
     glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);

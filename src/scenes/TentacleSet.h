@@ -24,6 +24,7 @@ public:
     int prepareFrame() override { return 0; }
     int onChar(int, int, int) override { return 0; }
     // Every tentacle through the vertex program (card path); t is ignored.
+    // Draws nothing when the program did not compile.
     int render(float t) override;
 
     void bendOnCard(float b);
@@ -33,4 +34,5 @@ public:
     DemoResources* resources;
     GeodesicShape shape;
     std::vector<Tentacle> tentacles; // one per triangle of shape
+    bool programReady = false;       // "tentacle.vpc" compiled without errors
 };

@@ -12,6 +12,7 @@
 #include "scenes/IntroScene.h"
 #include "support/FrameRun.h"
 #include "support/GlContext.h"
+#include "support/TestArchive.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -204,6 +205,27 @@ TEST_F(EndSceneTest, AScreenShowsTheGrabOfAnEarlierScene)
     const int withoutGrab = litPixels(60, 50, 580, 430);
     EXPECT_GT(withGrab, 2000);
     EXPECT_LT(withoutGrab, 100);
+}
+
+// Without its models, animations, program and picture the scene still plays
+// both movements and the black end: it says what is missing, raises no GL
+// error and finishes at its duration.
+TEST_F(EndSceneTest, WithoutItsDataItStillPlaysToTheEnd)
+{
+    testsupport::TestArchive archive({testsupport::member("other.txt", std::string("x"))});
+    DemoResources empty(archive.path(), archive.directory());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EndScene bare(&empty);
+    const std::string said = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("tentacle"), std::string::npos) << said;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "construction";
+    for (double beats : {2.0, 4.1, 31.5, 40.0, 110.0, 116.0, 123.5, 131.0}) {
+        EXPECT_EQ(bare.render(secondsAt(beats)), 0) << beats;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << beats;
+    }
+    EXPECT_EQ(bare.render(bare.duration), 1);
 }
 
 // Frames at effective beats 4, 20, 40, 70, 100 and 130 (real 4, 20, 40, 70,

@@ -234,6 +234,7 @@ TEST_F(TentacleSetTest, ThirtyTwoTentaclesAndAProgramThatCompiles)
 {
     EXPECT_EQ(set->tentacles.size(), 32u);
     EXPECT_FALSE(compileErrors);
+    EXPECT_TRUE(set->programReady);
     EXPECT_NE(Tentacle::program, 0u);
 }
 
