@@ -112,4 +112,18 @@ void BM_EndSceneFrame(benchmark::State& state)
 }
 BENCHMARK(BM_EndSceneFrame)->Arg(1846)->Arg(16850)->Unit(benchmark::kMillisecond);
 
+// Building the scene (logos, creature, program, cameras, pictures).
+void BM_EndSceneBuild(benchmark::State& state)
+{
+    DemoResources* resources = stage().resources;
+    for (auto _ : state) {
+        EndScene* scene = new EndScene(resources);
+        glFinish();
+        state.PauseTiming();
+        delete scene;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EndSceneBuild)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
