@@ -57,14 +57,19 @@ Canvas closingPicture(const std::string& name, const std::string& lastLine)
         const float depth = k / 5.0f;
         line(floor, {0, 330 + 150 * depth * depth}, {640, 330 + 150 * depth * depth}, pen);
     }
+    // The floor stays inside the frame.
+    for (int y = 0; y < floor.height(); ++y)
+        for (int x = 0; x < floor.width(); ++x)
+            if (x < 26 || x > 613 || y > 453)
+                floor.at(x, y) = {0, 0, 0, 0};
     addCanvas(c, floor, 0.8f);
 
     stroke(c, rectPoints(24, 24, 592, 432), true, glowPen(scaled(kGreen, 0.55f), 1.2f, 4, 0.35f));
 
-    Font title(fontPath("DejaVuSans-Bold.ttf"), 96);
-    Font small(fontPath("DejaVuSansMono.ttf"), 22);
-    glowText(c, title, 320, 230, name, rgb8(40, 235, 110), 12, 9, 0.8f);
-    glowText(c, small, 320, 292, lastLine, scaled(kGreen, 0.9f), 3, 3, 0.9f);
+    Font title(fontPath("DejaVuSans-Bold.ttf"), 80);
+    Font small(fontPath("DejaVuSansMono.ttf"), 18);
+    glowText(c, title, 320, 226, name, rgb8(40, 235, 110), 8, 9, 0.8f);
+    glowText(c, small, 320, 286, lastLine, scaled(kGreen, 0.9f), 2, 3, 0.9f);
     return c;
 }
 
