@@ -1,0 +1,317 @@
+// EndScreens.cpp -- the end scene's second movement: the "setCamera"
+// handler, the off-screen creature views and the floating screens.
+#include "scenes/EndScreens.h"
+
+#include "model/MathHelpers.h"
+#include "model/Model3ds.h"
+#include "platform/NvidiaGl.h"
+#include "render/CopyScreenTexture.h"
+#include "render/DsdtEffect.h"
+#include "render/OffsetMap.h"
+#include "scenes/EndScene.h"
+#include "scenes/TentacleEffect.h"
+#include "swf/swfScript.h"
+
+#include <GL/glu.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+EndScreenState& endScreens()
+{
+    static EndScreenState state;
+    return state;
+}
+
+int setCameraCommand(swfTimeline*, swfWords words)
+{
+    if (words.size() < 2) {
+        std::printf("end scene: setCamera without a screen name, ignored\n");
+        return 0;
+    }
+    EndScreenState& s = endScreens();
+    s.previousScreenCamera = s.screenCamera;
+    s.screenCamera = words[1];
+    s.cutBlend = 2;
+    return 0;
+}
+
+int captureIndex(const std::string& name)
+{
+    if (name.size() < 3 || strncasecmp(name.c_str(), "cap", 3) != 0)
+        return -1;
+    const long n = std::strtol(name.c_str() + 3, nullptr, 10);
+    return (n < 0 || n > 8) ? 8 : int(n);
+}
+
+Mat4 affineInverse(const Mat4& m)
+{
+    // The 3×3 part by its adjugate, the translation by -A⁻¹·t.
+    const float* a = m.m;
+    const float c00 = a[5] * a[10] - a[9] * a[6], c01 = a[9] * a[2] - a[1] * a[10],
+                c02 = a[1] * a[6] - a[5] * a[2];
+    const float c10 = a[8] * a[6] - a[4] * a[10], c11 = a[0] * a[10] - a[8] * a[2],
+                c12 = a[4] * a[2] - a[0] * a[6];
+    const float c20 = a[4] * a[9] - a[8] * a[5], c21 = a[8] * a[1] - a[0] * a[9],
+                c22 = a[0] * a[5] - a[4] * a[1];
+    const float det = a[0] * c00 + a[4] * c01 + a[8] * c02;
+    Mat4 r = matIdentity();
+    if (det == 0)
+        return r;
+    const float inv = 1 / det;
+    // Column-major: r[col*4 + row].
+    r.m[0] = c00 * inv; r.m[4] = c10 * inv; r.m[8] = c20 * inv;
+    r.m[1] = c01 * inv; r.m[5] = c11 * inv; r.m[9] = c21 * inv;
+    r.m[2] = c02 * inv; r.m[6] = c12 * inv; r.m[10] = c22 * inv;
+    for (int row = 0; row < 3; ++row)
+        r.m[12 + row] = -(r.m[row] * a[12] + r.m[4 + row] * a[13] + r.m[8 + row] * a[14]);
+    return r;
+}
+
+namespace {
+
+bool isCaptureName(const char* name)
+{
+    return strncasecmp(name, "cap", 3) == 0;
+}
+
+// The screen's place in front of the camera: 1.9 ahead, facing it.
+void placeScreen()
+{
+    glTranslatef(0, 1.9f, 0);
+    glRotatef(90, 1, 0, 0);
+    glScalef(1.1f, 1.1f, 1.1f);
+}
+
+void screenFrame()
+{
+    glBegin(GL_LINE_LOOP);
+    glVertex3f(-1, -1, 0);
+    glVertex3f(1, -1, 0);
+    glVertex3f(1, 1, 0);
+    glVertex3f(-1, 1, 0);
+    glEnd();
+}
+
+} // namespace
+
+void EndScene::secondMovement(float a, float b)
+{
+    EndScreenState& s = endScreens();
+    const float dt = a - s.previousBeatB;
+    s.previousBeatB = a;
+
+    tentacles->prepareLines(b);
+    if (a > 80)
+        s.distortViews = true;
+    if (tentacleAnim) {
+        if (a > 92) {
+            tentacleAnim->update(100);
+        } else {
+            const float p = a > 90 ? 90 + std::fmod(a - 90, 8.0f) : a;
+            tentacleAnim->update(p);
+        }
+    }
+    if (a > 92)
+        s.endingCapture = true;
+
+    const float seconds = float(secondsForBeats(a));
+    stage2->evaluate(seconds * 10);
+
+    if (s.cutBlend > 0) {
+        if (s.cutBlend == 2) {
+            s.oldScreenMatrix = affineInverse(stage2->cameraMatrix("Camera01"));
+            stage2->evaluate(float(secondsForBeats(a + 2)) * 10);
+            s.newScreenMatrix = affineInverse(stage2->cameraMatrix("Camera01"));
+            stage2->evaluate(seconds * 10);
+        }
+        renderView(s.previousScreenCamera.c_str(), seconds, screenCopy);
+        renderView(s.screenCamera.c_str(), seconds, cutCopy);
+    } else {
+        renderView(s.screenCamera.c_str(), seconds, screenCopy);
+    }
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    stage2->applyCamera("Camera01", 640, 480);
+
+    if (s.cutBlend > 0) {
+        glPushMatrix();
+        glMultMatrixf(s.oldScreenMatrix.m);
+        placeScreen();
+        drawScreen(s.previousScreenCamera.c_str(), screenCopy);
+        glPopMatrix();
+        glPushMatrix();
+        glMultMatrixf(s.newScreenMatrix.m);
+        placeScreen();
+        drawScreen(s.screenCamera.c_str(), cutCopy);
+        glPopMatrix();
+        s.cutBlend -= dt;
+    } else {
+        glMultMatrixf(affineInverse(stage2->cameraMatrix("Camera01")).m);
+        placeScreen();
+        drawScreen(s.screenCamera.c_str(), screenCopy);
+        s.cutBlend = 0;
+    }
+
+    if (a > 92) {
+        // A black frame over the screen's own, then the whole picture in a
+        // slow pulse of distortion.
+        glDisable(GL_BLEND);
+        glColor4f(0, 0, 0, 1);
+        glLineWidth(4);
+        glScalef(1, 0.75f, 1);
+        screenFrame();
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glEnable(GL_BLEND);
+        glColor4f(1, 1, 1, 1);
+        messDsdt->damping =
+            std::min(1.0f, 1.05f - (std::cos(mapRange(a, 92, 106, 0, 6.28318f)) + 1) * 0.5f);
+        messDsdt->jitter = 1.0f;
+        simpleDsdt->render(a * a);
+    }
+}
+
+void EndScene::renderView(const char* name, float t, CopyScreenTexture* target)
+{
+    if (isCaptureName(name))
+        return;
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 640, 480, 0, 0, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    // A green glow rising over the lower half, under the blending left on.
+    glBegin(GL_QUADS);
+    glColor4f(0, 0, 0, 0);
+    glVertex2f(0, 0);
+    glVertex2f(640, 0);
+    glVertex2f(640, 240);
+    glVertex2f(0, 240);
+    glVertex2f(0, 240);
+    glVertex2f(640, 240);
+    glColor4f(0, 0.25f, 0, 1);
+    glVertex2f(640, 480);
+    glVertex2f(0, 480);
+    glEnd();
+
+    Vec3 eye{0, 0, 0};
+    bool circling = true;
+    if (strcasecmp(name, "Camera0") == 0) {
+        circling = false;
+        stage1->evaluate(std::fmod(t * 15, 100.0f));
+        stage1->applyCamera("Camera0", 640, 480);
+    } else if (strcasecmp(name, "inside") == 0) {
+        eye = vecSet(5 * std::cos(t), 0, 5 * std::sin(t));
+    } else if (strcasecmp(name, "circle") == 0) {
+        eye = vecSet(50 * std::cos(t), 0, 50 * std::sin(t));
+    } else if (strcasecmp(name, "uptop") == 0) {
+        eye = vecSet(50, 50, 50);
+    } else {
+        circling = false; // the orthographic set-up stays
+    }
+    if (circling) {
+        Mat4 view = matLookAt(eye, vecSet(0, 0, 0), vecSet(0, 1, 0));
+        matTranslate(view, -eye.x, -eye.y, -eye.z);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45, 1.3333333333333333, 0.1, 150);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(view.m);
+    }
+
+    glScalef(7, 7, 7);
+    tentacles->drawLines(t);
+    if (target)
+        target->copy(0, 0, 0, 0);
+}
+
+void EndScene::drawDistortedQuad(GLenum target, GLuint texture)
+{
+    OffsetMap* map = simpleDsdt->offsetMap;
+    glActiveTextureARB(GL_TEXTURE0);
+    if (map) {
+        glEnable(map->texture.target);
+        map->texture.bind();
+    }
+    glActiveTextureARB(GL_TEXTURE1);
+    glEnable(target);
+    glBindTexture(target, texture);
+    glEnable(GL_TEXTURE_SHADER_NV);
+    simpleDsdt->program.draw();
+    glTexEnvfv(GL_TEXTURE_SHADER_NV, GL_OFFSET_TEXTURE_MATRIX_NV, simpleDsdt->offsetMatrix);
+
+    glBegin(GL_QUADS);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 0, 0);
+    glMultiTexCoord2fARB(GL_TEXTURE1, 0, 0);
+    glVertex2f(-1, -1);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 1, 0);
+    glMultiTexCoord2fARB(GL_TEXTURE1, 640, 0);
+    glVertex2f(1, -1);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 1, 1);
+    glMultiTexCoord2fARB(GL_TEXTURE1, 640, 480);
+    glVertex2f(1, 1);
+    glMultiTexCoord2fARB(GL_TEXTURE0, 0, 1);
+    glMultiTexCoord2fARB(GL_TEXTURE1, 0, 480);
+    glVertex2f(-1, 1);
+    glEnd();
+
+    glActiveTextureARB(GL_TEXTURE1);
+    glDisable(target);
+    glActiveTextureARB(GL_TEXTURE0);
+    if (map)
+        glDisable(map->texture.target);
+    glDisable(GL_TEXTURE_SHADER_NV);
+}
+
+void EndScene::drawScreen(const char* name, CopyScreenTexture* texture)
+{
+    EndScreenState& s = endScreens();
+    glPushMatrix();
+    glScalef(1, 0.75f, 1);
+
+    const int capture = captureIndex(name);
+    if (capture >= 0) {
+        glColor4f(1, 1, 1, 1);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        messDsdt->damping = (capture == 8 && s.endingCapture) ? 1.0f : 0.9f;
+        messDsdt->jitter = 1.0f;
+        s.capturePhase += 0.03f;
+        messDsdt->update(s.capturePhase);
+        drawDistortedQuad(GL_TEXTURE_RECTANGLE_NV, captureTextures[capture]);
+    } else if (s.distortViews) {
+        messDsdt->damping = 0.5f;
+        messDsdt->jitter = 1.0f;
+        s.viewPhase += 0.4f;
+        messDsdt->update(s.viewPhase);
+        glColor4f(1, 1, 1, 1);
+        drawDistortedQuad(texture->target, texture->name);
+    } else {
+        texture->enable();
+        texture->bind();
+        glColor4f(1, 1, 1, 1);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex3f(-1, -1, 0);
+        glTexCoord2f(640, 0);
+        glVertex3f(1, -1, 0);
+        glTexCoord2f(640, 480);
+        glVertex3f(1, 1, 0);
+        glTexCoord2f(0, 480);
+        glVertex3f(-1, 1, 0);
+        glEnd();
+        texture->disable();
+    }
+
+    glColor4f(0, 1, 0, 0.5f);
+    glLineWidth(2);
+    screenFrame();
+    glPopMatrix();
+}

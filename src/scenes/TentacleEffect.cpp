@@ -1,0 +1,184 @@
+// TentacleEffect.cpp -- light placement, shadow pass, lit lines, glow lines.
+#include "scenes/TentacleEffect.h"
+
+#include "platform/NvidiaGl.h"
+#include "render/PBuffer.h"
+#include "render/ShadowLight.h"
+#include "resources/DemoResources.h"
+#include "resources/TextureHolder.h"
+
+#include <cmath>
+
+namespace {
+float lightFar = 38.105118f; // set again when the effect is built
+
+double lightPhase(float a)
+{
+    return std::fmod(0.05f * a * a, 1.3333333432674408);
+}
+} // namespace
+
+TentacleEffect::TentacleEffect(DemoResources* resources)
+    : resources(resources), model(matIdentity()), set(resources)
+{
+    circleMask = static_cast<TextureHolder*>(resources->get("CircleMask"));
+    corners[0] = vecSet(0, 25.403412f, 0);
+    corners[1] = vecSet(-22, -12.701706f, 0);
+    corners[2] = vecSet(22, -12.701706f, 0);
+    light = static_cast<ShadowLight*>(resources->get("ShadowLight"));
+    pbuffer = static_cast<PBuffer*>(resources->get("PBuffer512x512"));
+    lightFar = 38.105118f;
+}
+
+float TentacleEffect::lightIntensityAt(float a)
+{
+    return std::sin(9.42477f * float(lightPhase(a)));
+}
+
+int TentacleEffect::lightCornerAt(float a)
+{
+    const double o = lightPhase(a);
+    if (o >= 0 && o < 0.33333334f)
+        return 0;
+    if (o >= 0.33333334f && o < 0.6666667f)
+        return 1;
+    return 2;
+}
+
+void TentacleEffect::lightAndShadow(float a, float b)
+{
+    set.bendOnCpu(b * 3.14159f);
+    model = eulerRotation(a, a, a);
+    if (!light)
+        return;
+    light->intensity = lightIntensityAt(a);
+    const Vec3 p = transformPoint(model, corners[lightCornerAt(a)]);
+    light->position[0] = p.x;
+    light->position[1] = p.y;
+    light->position[2] = p.z;
+    light->target[0] = light->target[1] = light->target[2] = 0;
+    light->fov = 45;
+    light->near = 1;
+    light->far = lightFar;
+    light->offsetFactor = 1.1f;
+    light->offsetUnits = 4.0f;
+    if (light->intensity > 0 && pbuffer) {
+        light->beginShadowPass(*pbuffer);
+        set.drawBent();
+        light->endShadowPass(*pbuffer);
+    }
+}
+
+void TentacleEffect::prepareLines(float b)
+{
+    set.bendOnCard(b);
+}
+
+void TentacleEffect::litLines()
+{
+    glActiveTextureARB(GL_TEXTURE0);
+    glEnable(light->depthTexture.target);
+    light->depthTexture.bind();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    light->setupTexGen();
+    glActiveTextureARB(GL_TEXTURE1);
+    if (circleMask) {
+        circleMask->bind();
+        glEnable(circleMask->target);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    light->setupTexGen();
+    glMatrixMode(GL_MODELVIEW);
+    set.drawBent();
+
+    const GLenum gens[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+    glActiveTextureARB(GL_TEXTURE1);
+    for (GLenum g : gens)
+        glDisable(g);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    if (circleMask)
+        glDisable(circleMask->target);
+    glActiveTextureARB(GL_TEXTURE0);
+    glDisable(light->depthTexture.target);
+    for (GLenum g : gens)
+        glDisable(g);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+int TentacleEffect::render(float)
+{
+    // While the light's intensity is 0 or below, the lit lines get an alpha
+    // of 0 and add nothing; the depth they would be tested against is not
+    // used by anything else, so the frame is the same without either pass.
+    const bool lit = light && light->intensity > 0;
+    if (lit) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        Tentacle::drawQuads = true;
+        glColor4f(0, 0, 0, 0);
+        // Only the depth of the hidden quads is wanted (they add no colour),
+        // pushed a little behind their true depth: the line strips on the
+        // same points then pass where no quad is in front of them. Requiring
+        // equal depths instead keeps almost no line pixel on rasterisers that
+        // interpolate line and polygon depths differently.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1, 1);
+        set.drawBent();
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+        glColor4f(1, 1, 1, 1);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(0);
+        Tentacle::drawQuads = false;
+
+        glColor4f(0, 1, 0, light->intensity * 0.125f);
+        glLineWidth(4);
+        litLines();
+        glColor4f(0, 1, 0, light->intensity * 0.125f);
+        glLineWidth(1);
+        litLines();
+    }
+
+    Tentacle::drawQuads = true;
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(1);
+    glEnable(GL_BLEND);
+    return 0;
+}
+
+void TentacleEffect::drawLines(float)
+{
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    Tentacle::drawQuads = false;
+    if (fullLines) {
+        glLineWidth(8);
+        glColor4f(0, 1, 0, 0.03125f);
+        set.render(0);
+        glLineWidth(4);
+        glColor4f(1, 1, 1, 0.0625f);
+        set.render(0);
+        glLineWidth(1);
+    } else {
+        glLineWidth(4);
+        glColor4f(1, 1, 1, 0.03125f);
+        set.render(0);
+        glLineWidth(2);
+    }
+    glColor4f(0, 1, 0, 0.125f);
+    set.render(0);
+    glColor4f(1, 1, 1, 0.5f);
+    Tentacle::drawQuads = true;
+}

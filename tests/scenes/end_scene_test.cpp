@@ -1,0 +1,264 @@
+// end_scene_test.cpp -- the end scene's effective clock, the screen commands
+// of its second movement, a cut leaving the old screen behind, a screen
+// showing a grab made by an earlier scene, and its frames and the show's end
+// through the frame tool.
+//
+// Relies on the show's own archive in the build folder and a real GL context.
+#include "model/Model3ds.h"
+#include "render/CopyScreenTexture.h"
+#include "resources/DemoResources.h"
+#include "scenes/EndScene.h"
+#include "scenes/EndScreens.h"
+#include "scenes/IntroScene.h"
+#include "support/FrameRun.h"
+#include "support/GlContext.h"
+#include "support/TestArchive.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+float secondsAt(double beats)
+{
+    return float(beats * 60.0 / 130.0);
+}
+
+TEST(EndClock, RunsAheadFromBeat108)
+{
+    const struct {
+        double real, effective;
+    } cases[] = {{0, 0}, {31.9, 31.9}, {107.99, 107.99}, {108, 108}, {112, 113},
+                 {116, 120}, {123, 137.0625}, {123.3, 137.93}, {124, 140}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(double(effectiveBeat(c.real)), c.effective, 1e-3) << c.real;
+}
+
+TEST(EndScreenCommands, CutsRepeatsAndCaptureNumbers)
+{
+    EndScreenState& s = endScreens();
+    // Before any command: "Camera0", no cut, no previous name.
+    EXPECT_EQ(s.screenCamera, "Camera0");
+    EXPECT_EQ(s.previousScreenCamera, "");
+    EXPECT_EQ(s.cutBlend, 0);
+
+    EXPECT_EQ(setCameraCommand(nullptr, {"setCamera", "inside"}), 0);
+    EXPECT_EQ(s.previousScreenCamera, "Camera0");
+    EXPECT_EQ(s.screenCamera, "inside");
+    EXPECT_EQ(s.cutBlend, 2);
+
+    // The same name again: both screens show it and the cut restarts.
+    s.cutBlend = 0.5f;
+    setCameraCommand(nullptr, {"setCamera", "inside"});
+    EXPECT_EQ(s.previousScreenCamera, "inside");
+    EXPECT_EQ(s.cutBlend, 2);
+
+    // A command without a name changes nothing.
+    s.cutBlend = 1;
+    testing::internal::CaptureStdout();
+    setCameraCommand(nullptr, {"setCamera"});
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("setCamera"), std::string::npos);
+    EXPECT_EQ(s.screenCamera, "inside");
+    EXPECT_EQ(s.cutBlend, 1);
+
+    const struct {
+        const char* name;
+        int index;
+    } names[] = {{"cap 0", 0}, {"cap 7", 7}, {"CAP3", 3}, {"Cap 8", 8}, {"cap 9", 8},
+                 {"cap -1", 8}, {"cap 1000", 8}, {"capx", 0}, {"Camera0", -1},
+                 {"circle", -1}, {"ca", -1}, {"", -1}};
+    for (const auto& n : names)
+        EXPECT_EQ(captureIndex(n.name), n.index) << n.name;
+}
+
+TEST(EndScreenCommands, AffineInverseUndoesTheMatrix)
+{
+    Mat4 m = matIdentity();
+    matTranslate(m, 3, -4, 5);
+    matPostRotateX(m, 0.7f);
+    matPostRotateY(m, -1.3f);
+    const Mat4 product = matMultiply(affineInverse(m), m);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR(product.m[k], (k % 5 == 0) ? 1 : 0, 1e-5) << k;
+}
+
+class EndSceneTest : public testsupport::GlTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        GlTest::SetUpTestSuite();
+        resources = new DemoResources();
+        testing::internal::CaptureStdout();
+        intro = new IntroScene(resources);
+        scene = new EndScene(resources);
+        testing::internal::GetCapturedStdout();
+    }
+    static void TearDownTestSuite()
+    {
+        delete scene;
+        delete intro;
+        delete resources;
+    }
+
+    // Lit pixels inside the rectangle [x0, x1) × [y0, y1) (y from the top).
+    static int litPixels(int x0, int y0, int x1, int y1)
+    {
+        const auto picture = testsupport::readPicture();
+        int lit = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = &picture[(y * 640 + x) * 4];
+                lit += p[0] > 8 || p[1] > 8 || p[2] > 8;
+            }
+        return lit;
+    }
+
+    static DemoResources* resources;
+    static IntroScene* intro;
+    static EndScene* scene;
+};
+DemoResources* EndSceneTest::resources = nullptr;
+IntroScene* EndSceneTest::intro = nullptr;
+EndScene* EndSceneTest::scene = nullptr;
+
+TEST_F(EndSceneTest, BuiltWithItsDataAndFinishesAtItsDuration)
+{
+    EXPECT_NEAR(scene->duration, secondsAt(132), 1e-4);
+    EXPECT_EQ(scene->grabTexture, resources->get("Capture7"));
+    EXPECT_NEAR(scene->grabTime, secondsAt(3), 1e-4);
+    EXPECT_NE(scene->endAnim, nullptr);
+    EXPECT_NE(scene->tentacleAnim, nullptr);
+    ASSERT_NE(scene->stage2->file, nullptr);
+    ASSERT_NE(scene->stage1->file, nullptr);
+    for (int i = 0; i < 8; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Capture%d", i);
+        EXPECT_EQ(scene->captureTextures[i], static_cast<CopyScreenTexture*>(resources->get(name))->name);
+    }
+    // The closing image is a 640x480 rectangle texture.
+    GLint width = 0, height = 0;
+    glBindTexture(GL_TEXTURE_RECTANGLE_NV, scene->captureTextures[8]);
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_NV, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_NV, 0, GL_TEXTURE_HEIGHT, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+
+    // Past effective beat 138 the picture is black; finished only at the duration.
+    EXPECT_EQ(scene->render(secondsAt(125)), 0);
+    EXPECT_EQ(litPixels(0, 0, 640, 480), 0);
+    EXPECT_EQ(scene->render(scene->duration - 0.001f), 0);
+    EXPECT_EQ(scene->render(scene->duration), 1);
+}
+
+// "tentacle.swf" cuts to "cap 0" at beat 8 of the second movement: the old
+// screen stays where the camera was, the new one waits where the camera
+// will be two beats later.
+TEST_F(EndSceneTest, ACutLeavesTheOldScreenWhereTheCameraWas)
+{
+    EndScreenState& s = endScreens();
+    const double start = 32; // effective beat of the second movement's start
+    scene->render(secondsAt(start + 8.5));
+    EXPECT_EQ(s.screenCamera, "cap 0");
+    EXPECT_EQ(s.previousScreenCamera, "circle");
+    EXPECT_NEAR(s.cutBlend, 2 - 8.5, 1e-3); // counted down from the movement's first frame
+
+    // Where the screens are: the old one at the camera of beat 8.5, the new
+    // one at the camera of beat 10.5.
+    auto cameraAt = [&](double beat) {
+        scene->stage2->evaluate(float(scene->secondsForBeats(float(beat))) * 10);
+        return scene->stage2->cameraPosition("Camera01");
+    };
+    auto origin = [](const Mat4& m) { return vecSet(m.m[12], m.m[13], m.m[14]); };
+    const Vec3 oldEye = cameraAt(8.5), newEye = cameraAt(10.5);
+    EXPECT_NEAR(std::sqrt(vecDot(vecSub(origin(s.oldScreenMatrix), oldEye), vecSub(origin(s.oldScreenMatrix), oldEye))),
+                0, 1e-3);
+    EXPECT_NEAR(std::sqrt(vecDot(vecSub(origin(s.newScreenMatrix), newEye), vecSub(origin(s.newScreenMatrix), newEye))),
+                0, 1e-3);
+    EXPECT_GT(std::sqrt(vecDot(vecSub(newEye, oldEye), vecSub(newEye, oldEye))), 2.0f)
+        << "the camera drifts away from the old screen";
+}
+
+TEST_F(EndSceneTest, AScreenShowsTheGrabOfAnEarlierScene)
+{
+    // The intro grabs its picture into "Capture0" after its beat 27.
+    intro->render(secondsAt(27.2));
+    ASSERT_TRUE(intro->grabbed);
+    EndScreenState& s = endScreens();
+    // The first frame starts the cut to "cap 0" at beat 8; a frame at 10.2
+    // ends it; at 10.6 the one screen shows the grab.
+    const double start = 32;
+    for (double beat : {8.1, 9.0, 10.2, 10.6}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        scene->render(secondsAt(start + beat));
+    }
+    ASSERT_EQ(s.screenCamera, "cap 0");
+    ASSERT_EQ(s.cutBlend, 0);
+    const int withGrab = litPixels(60, 50, 580, 430);
+    // The same screen over an empty grab keeps only its frame.
+    scene->captureTextures[0] = scene->captureTextures[6];
+    scene->render(secondsAt(start + 10.7));
+    const int withoutGrab = litPixels(60, 50, 580, 430);
+    EXPECT_GT(withGrab, 2000);
+    EXPECT_LT(withoutGrab, 100);
+}
+
+// Without its models, animations, program and picture the scene still plays
+// both movements and the black end: it says what is missing, raises no GL
+// error and finishes at its duration.
+TEST_F(EndSceneTest, WithoutItsDataItStillPlaysToTheEnd)
+{
+    testsupport::TestArchive archive({testsupport::member("other.txt", std::string("x"))});
+    DemoResources empty(archive.path(), archive.directory());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EndScene bare(&empty);
+    const std::string said = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("tentacle"), std::string::npos) << said;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "construction";
+    for (double beats : {2.0, 4.1, 31.5, 40.0, 110.0, 116.0, 123.5, 131.0}) {
+        EXPECT_EQ(bare.render(secondsAt(beats)), 0) << beats;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << beats;
+    }
+    EXPECT_EQ(bare.render(bare.duration), 1);
+}
+
+// Frames at effective beats 4, 20, 40, 70, 100 and 130 (real 4, 20, 40, 70,
+// 100 and 120.4) and the show's end, on a coarse step.
+TEST(EndSceneFrames, LitAtEveryPhaseAndTheShowEndsOnTime)
+{
+    const std::string out = testsupport::freshFolder("end_scene_frames");
+    const double start = 320 * 60.0 / 130; // the end scene's place on the timeline
+    const double beats[] = {4, 20, 40, 70, 100, 120.4};
+    std::string at;
+    for (double b : beats) {
+        char t[32];
+        std::snprintf(t, sizeof t, "%s%.3f", at.empty() ? "" : ",", start + b * 60 / 130);
+        at += t;
+    }
+    const auto run = testsupport::runFrameTool("--scene 7 --step 0.25 --until 210 --at " + at +
+                                               " --out " + out);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t ended = run.output.find("show ended at ");
+    ASSERT_NE(ended, std::string::npos) << run.output;
+    const double endTime = std::atof(run.output.c_str() + ended + 14);
+    EXPECT_GE(endTime, 452 * 60.0 / 130 - 1e-3);
+    EXPECT_LT(endTime, 452 * 60.0 / 130 + 0.3);
+    for (double b : beats) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s/%.3f.png", out.c_str(), start + b * 60 / 130);
+        const auto picture = testsupport::readPngFile(name);
+        ASSERT_EQ(picture.width, 640) << name;
+        int lit = 0;
+        for (size_t i = 0; i < picture.rgba.size(); i += 4)
+            lit += picture.rgba[i] > 8 || picture.rgba[i + 1] > 8 || picture.rgba[i + 2] > 8;
+        EXPECT_GT(lit, 1500) << "effective beat " << b;
+    }
+}
+
+} // namespace
