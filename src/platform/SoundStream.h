@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -64,5 +65,10 @@ bool soundStreamSetTime(SoundStream* stream, int milliseconds);
 int soundStreamGetTime(SoundStream* stream);
 // The same position in samples (for measuring).
 long long soundStreamGetSamples(SoundStream* stream);
+// The position in samples and the high-resolution counter reading at the
+// moment it was handed to the device (platform/Clock.h). False, with the
+// counter 0, before any sound was handed over since the stream was opened or
+// moved.
+bool soundStreamLastHandover(SoundStream* stream, long long& samples, uint64_t& counter);
 
 } // namespace platform

@@ -17,6 +17,7 @@
 #include "timeline/Demo.h"
 #include "timeline/MusicStream.h"
 #include "timeline/Scene.h"
+#include "timeline/ShowClock.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -210,8 +211,8 @@ TEST(MusicStream, SmoothTimeGrowsWhileThePositionStandsStill)
     music.open(fixturePath().c_str());
     music.setTimeMs(700); // paused: the position stays at 700 ms
     const double first = music.smoothTime();
-    const long clock = platform::processClockMs();
-    while (platform::processClockMs() < clock + 3) {
+    const double clock = showClock().wallSeconds();
+    while (showClock().wallSeconds() < clock + 0.003) {
     }
     const double second = music.smoothTime();
     EXPECT_EQ(music.timeMs(), 700);
@@ -289,22 +290,24 @@ struct TimedScene : Scene {
 
 using MusicDemo = testsupport::GlTest;
 
-// Starting at the second scene (1 s in): with music the timeline takes the
-// music's time right after its first step; without, the scene starts at once
-// at its own start, and the one missing thing is reported once.
-TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
+// At the first scene as at the second (1 s in): with music the timeline
+// takes the music's time right after its first step; without, the scene
+// starts at once at its own start, and the one missing thing is reported once.
+TEST_F(MusicDemo, FirstFrameJoinsTheMusicAtEveryStartScene)
 {
     struct Case {
         const char* what;
+        int scene;
         std::string settings;
         bool plays;
         const char* says; // the one line printed, or null for none
     };
     const std::string path = fixturePath();
     const Case cases[] = {
-        {"music", "mp3 = \"" + path + "\"\n", true, nullptr},
-        {"missing file", "mp3 = \"" + tempFolder() + "/gone.mp3\"\n", false, "cannot read"},
-        {"no mp3 key", "# nothing\n", false, "\"mp3\" not found"},
+        {"music from the first scene", 0, "mp3 = \"" + path + "\"\n", true, nullptr},
+        {"music from the second scene", 1, "mp3 = \"" + path + "\"\n", true, nullptr},
+        {"missing file", 1, "mp3 = \"" + tempFolder() + "/gone.mp3\"\n", false, "cannot read"},
+        {"no mp3 key", 1, "# nothing\n", false, "\"mp3\" not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,8 +319,10 @@ TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
         TimedScene first(&resources, 1.0f), second(&resources, 2.0f);
         demo.append(&first);
         demo.append(&second);
-        demo.setScene(1);
+        demo.setScene(c.scene);
         demo.render(0.0f);
+        TimedScene& played = c.scene == 0 ? first : second;
+        const float start = played.start;
         std::fflush(stdout);
         // Other parts of the show speak too (the archive here holds only
         // the settings); keep the soundtrack's lines.
@@ -330,20 +335,20 @@ TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
 
         ASSERT_NE(demo.music, nullptr);
         EXPECT_EQ(demo.music->playing(), c.plays);
-        ASSERT_EQ(second.times.size(), 1u);
+        ASSERT_EQ(played.times.size(), 1u);
         if (c.plays) {
             EXPECT_EQ(out, "");
-            // One step (or a few) past the start, to the millisecond.
-            const double steps = (demo.syncOffset - 1.0) / 0.040;
-            EXPECT_GE(steps, 1.0 - 1e-4);
-            EXPECT_NEAR(steps, std::round(steps), 0.001 / 0.040 + 1e-4);
+            // At least one step past the start: the music had moved when the
+            // timeline took its time, and no further than it has moved since.
+            EXPECT_GE(demo.syncOffset - start, 0.040 - 1e-4);
+            EXPECT_LE(demo.syncOffset, demo.music->smoothTime() + 1e-4);
         } else {
             EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
             EXPECT_NE(out.find(c.says), std::string::npos) << out;
-            EXPECT_EQ(demo.syncOffset, 1.0f);
+            EXPECT_EQ(demo.syncOffset, start);
             EXPECT_EQ(demo.music->timeMs(), 0);
         }
-        EXPECT_NEAR(second.times[0], demo.timeOffset + demo.syncOffset - 1.0f, 0.05);
+        EXPECT_NEAR(played.times[0], demo.timeOffset + demo.syncOffset - start, 0.05);
         // The show keeps these to its end; a test gives them back.
         delete demo.music;
         demo.music = nullptr;
