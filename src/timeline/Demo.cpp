@@ -215,20 +215,22 @@ void Demo::keepInStepWithMusic()
     lastHandoverMusic = musicAt;
     // Where the timeline stood when that sound went out, against the music.
     // A late hand-over only makes the timeline look ahead, so the smallest
-    // slip of a few is the true one; a slip that lasts is the output's.
-    slips[slipCount++] = wallAt - base + syncOffset - musicAt;
+    // slip of the last few is the true one; a slip that lasts is the output's.
+    slips[slipCount % kSlipWindow] = wallAt - base + syncOffset - musicAt;
+    ++slipCount;
     if (slipCount < kSlipWindow)
         return;
-    slipCount = 0;
     double least = slips[0], most = slips[0];
     for (double s : slips) {
         least = std::min(least, s);
         most = std::max(most, s);
     }
-    if (least > kLargestSlip)
-        base += least;
-    else if (most < -kLargestSlip)
-        base += most;
+    double shift = least > kLargestSlip ? least : most < -kLargestSlip ? most : 0.0;
+    if (shift == 0.0)
+        return;
+    base += shift;
+    for (double& s : slips)
+        s -= shift;
 }
 
 // ---- the demo start-up -----------------------------------------------------

@@ -78,12 +78,12 @@ private:
     // hand-overs in a row, the clock is moved to the music. Off after a skip,
     // which leaves the music where it is on purpose.
     void keepInStepWithMusic();
-    static constexpr int kSlipWindow = 5;     // hand-overs looked at together
+    static constexpr int kSlipWindow = 3;     // the last hand-overs looked at together
     static constexpr double kLargestSlip = 0.004; // seconds the clock may be off
     bool followingMusic = false;
     double lastHandoverMusic = -1.0; // seconds of music at the last hand-over seen
     double slips[kSlipWindow] = {};  // seconds: timeline minus music at those hand-overs
-    int slipCount = 0;
+    long slipCount = 0;              // hand-overs seen
 
     // Built at the first step, appended at the sixth.
     Scene* heldCredits = nullptr;

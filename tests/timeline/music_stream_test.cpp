@@ -360,3 +360,48 @@ TEST_F(MusicDemo, FirstFrameJoinsTheMusicAtEveryStartScene)
 }
 
 } // namespace
+
+namespace {
+
+// The sound output stalls for 0.3 s (its channel held): once it plays again
+// the timeline follows the music instead of running 0.3 s ahead of it.
+TEST_F(MusicDemo, TheTimelineFollowsTheMusicWhenTheOutputStalls)
+{
+    platform::soundClose();
+    const std::string path = fixturePath();
+    testsupport::TestArchive archive({testsupport::member("demo.cfg", "mp3 = \"" + path + "\"\n")});
+    DemoResources resources(archive.path(), archive.directory());
+    testing::internal::CaptureStdout();
+    Demo demo(&resources, true);
+    testing::internal::GetCapturedStdout();
+    TimedScene scene(&resources, 10.0f);
+    demo.append(&scene);
+    ASSERT_TRUE(demo.music && demo.music->playing());
+
+    const ShowClock& clock = showClock();
+    auto playFor = [&](double seconds) {
+        const double until = clock.wallSeconds() + seconds;
+        while (clock.wallSeconds() < until) {
+            demo.render(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    playFor(0.3);
+    platform::soundSetPaused(demo.music->channel, true);
+    playFor(0.3);
+    platform::soundSetPaused(demo.music->channel, false);
+    playFor(0.8);
+    demo.render(0.0f);
+    // The timeline's time (without the offset) against the music's.
+    const double timeline = scene.times.back() - demo.timeOffset;
+    EXPECT_NEAR(timeline, demo.music->smoothTime(), 0.03);
+
+    delete demo.music;
+    demo.music = nullptr;
+    delete demo.overlay;
+    demo.overlay = nullptr;
+    glPopAttrib();
+    platform::soundClose();
+}
+
+} // namespace

@@ -12,7 +12,9 @@
 // with the music heard at that moment: the last position handed to the
 // device, less the one device buffer (40 ms) not yet heard, plus the time
 // since. It prints the offset (picture minus music) every 20 s and, at the
-// end, its first, last, least, greatest and mean values in milliseconds.
+// end, its first, last, least, greatest and mean values and percentiles in
+// milliseconds. (While the output stalls nothing is heard; the frames then
+// count against the picture all the same.)
 #include "platform/Display.h"
 #include "resources/DemoResources.h"
 #include "timeline/Demo.h"
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,7 @@ int main(int argc, char** argv)
 
     const ShowClock& clock = showClock();
     double first = 0, last = 0, least = 1e9, most = -1e9, sum = 0;
+    std::vector<double> offsets;
     long frames = 0;
     double nextPrint = 20.0 * std::ceil(demo.scenes[demo.current]->start / 20.0 + 1e-9);
     double began = -1.0;
@@ -91,6 +95,7 @@ int main(int argc, char** argv)
         least = std::min(least, offset);
         most = std::max(most, offset);
         sum += offset;
+        offsets.push_back(offset);
         ++frames;
         if (picture >= nextPrint) {
             std::printf("musicclock: %8.2f s  offset %7.2f ms\n", picture, offset);
@@ -104,5 +109,13 @@ int main(int argc, char** argv)
     std::printf("musicclock: %ld frames; picture minus heard music: first %.2f ms, last %.2f ms, "
                 "least %.2f, greatest %.2f, mean %.2f ms\n",
                 frames, first, last, least, most, frames ? sum / frames : 0.0);
+    if (!offsets.empty()) {
+        std::sort(offsets.begin(), offsets.end());
+        auto at = [&](double q) { return offsets[static_cast<size_t>(q * (offsets.size() - 1))]; };
+        long inStep = std::count_if(offsets.begin(), offsets.end(), [](double o) { return o >= -10 && o <= 10; });
+        std::printf("musicclock: percentiles 0.1 %.2f, 1 %.2f, 50 %.2f, 99 %.2f, 99.9 %.2f ms; "
+                    "%ld of %ld frames (%.2f %%) within 10 ms\n",
+                    at(0.001), at(0.01), at(0.5), at(0.99), at(0.999), inStep, frames, 100.0 * inStep / frames);
+    }
     return 0;
 }
