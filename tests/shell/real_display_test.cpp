@@ -32,6 +32,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -513,6 +515,68 @@ const Case kCases[] = {
     {"1280x720_openbox", 1280, 720, true, 0, 0},
     {"window_1000x500", 1280, 720, false, 1000, 500},
 };
+
+// The size of the show's window on the server, 0 x 0 while there is none.
+void windowSize(Display* display, Window window, int& width, int& height)
+{
+    XWindowAttributes attributes;
+    width = height = 0;
+    if (window && XGetWindowAttributes(display, window, &attributes)) {
+        width = attributes.width;
+        height = attributes.height;
+    }
+}
+
+void pressAltEnter(Display* display)
+{
+    const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+    XTestFakeKeyEvent(display, alt, True, CurrentTime);
+    XTestFakeKeyEvent(display, enter, True, CurrentTime);
+    XTestFakeKeyEvent(display, enter, False, CurrentTime);
+    XTestFakeKeyEvent(display, alt, False, CurrentTime);
+    XSync(display, False);
+}
+
+// Alt+Enter as a player presses it: from full screen to the 640x480 window,
+// and back.
+TEST(RealDisplayKeys, AltEnterSwitchesBetweenFullScreenAndTheWindow)
+{
+    const std::string folder = testsupport::freshFolder("real-display-alt-enter");
+    XServer server;
+    if (!server.start(1024, 768, folder))
+        GTEST_SKIP() << "no real-display test here: " << server.failure;
+    Display* display = server.display;
+    int event, error, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+
+    Child show;
+    ASSERT_EQ(chdir(QX_BUILD_DIR), 0);
+    ASSERT_TRUE(show.start({QX_BUILD_DIR "/quorvex"},
+                           environmentWith({"DISPLAY=" + server.name, "SDL_AUDIODRIVER=dummy",
+                                            "LP_NUM_THREADS=2"}),
+                           folder + "/show.log"));
+    auto waitForSize = [&](int width, int height) {
+        const auto deadline = Clock::now() + std::chrono::seconds(90);
+        int w = 0, h = 0;
+        while (show.running() && Clock::now() < deadline) {
+            windowSize(display, findShowWindow(display, DefaultRootWindow(display)), w, h);
+            if (w == width && h == height)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the window is " << w << "x" << h << ", not " << width << "x" << height
+                      << "\n" << readFile(folder + "/show.log");
+        return false;
+    };
+    ASSERT_TRUE(waitForSize(1024, 768)); // full screen
+    // The keys wait in the queue until the show's loop takes them.
+    pressAltEnter(display);
+    ASSERT_TRUE(waitForSize(640, 480));
+    pressAltEnter(display);
+    ASSERT_TRUE(waitForSize(1024, 768));
+    EXPECT_TRUE(show.running()); // the keys did not end the show
+}
 
 INSTANTIATE_TEST_SUITE_P(Desktops, RealDisplay, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
