@@ -410,11 +410,10 @@ TEST_P(RealDisplay, ShowsTheWholePictureScaledCentredBetweenBlackBars)
 {
     const Case& c = GetParam();
     const std::string folder = testsupport::freshFolder(std::string("real-display-") + c.what);
-    ASSERT_FALSE(candidates().empty());
-
     XServer server;
     if (!server.start(c.desktopWidth, c.desktopHeight, folder))
         GTEST_SKIP() << "no real-display test here: " << server.failure;
+    ASSERT_FALSE(candidates().empty());
     Display* display = server.display;
     Window root = DefaultRootWindow(display);
 
