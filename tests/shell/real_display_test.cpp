@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -55,6 +55,8 @@ struct Child {
     Child& operator=(const Child&) = delete;
     ~Child() { stop(); }
 
+    // Starts args[0] (looked up on PATH) with `env`, its output going to
+    // `log`. The child is ended with the test's process, however that ends.
     bool start(const std::vector<std::string>& args, const std::vector<std::string>& env,
                const std::string& log)
     {
@@ -66,16 +68,44 @@ struct Child {
         for (const std::string& e : env)
             envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            pid = -1;
-        return rc == 0;
+        if (!onPath(args[0]))
+            return false;
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid < 0)
+            return false;
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
+            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int in = open("/dev/null", O_RDONLY);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+            if (in >= 0)
+                dup2(in, 0);
+            execvpe(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        return true;
+    }
+    static bool onPath(const std::string& program)
+    {
+        if (program.find('/') != std::string::npos)
+            return access(program.c_str(), X_OK) == 0;
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "/usr/bin:/bin";
+        for (size_t at = 0; at <= dirs.size();) {
+            size_t end = dirs.find(':', at);
+            if (end == std::string::npos)
+                end = dirs.size();
+            if (access((dirs.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0)
+                return true;
+            at = end + 1;
+        }
+        return false;
     }
     bool running()
     {
