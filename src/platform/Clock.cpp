@@ -19,6 +19,12 @@ uint64_t performanceFrequency()
     return SDL_GetPerformanceFrequency();
 }
 
+double counterSeconds(uint64_t counter)
+{
+    static const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    return (static_cast<double>(counter) - static_cast<double>(processStart)) / frequency;
+}
+
 long processClockMs()
 {
     uint64_t elapsed = SDL_GetPerformanceCounter() - processStart;

@@ -25,6 +25,7 @@ struct SoundStream {
     size_t readPos = 0;          // the decoder's read position in data
     mpg123_handle* decoder = nullptr;
     long long position = 0;      // samples handed to the device (or set)
+    uint64_t handedAt = 0;       // counter reading of the last hand-over; 0: none since set
     long long length = 0;        // samples in the stream
     bool ended = false;
 };
@@ -105,6 +106,7 @@ void SDLCALL fillDevice(void*, Uint8* bytes, int len)
         SoundStream& s = *ch.stream;
         int got = decode(s, sound.scratch.data(), frames);
         s.position += got;
+        s.handedAt = SDL_GetPerformanceCounter();
         if (first) {
             std::memcpy(out, sound.scratch.data(), static_cast<size_t>(got) * 4);
             first = false;
@@ -278,6 +280,7 @@ bool soundStreamSetTime(SoundStream* stream, int milliseconds)
     off_t at = mpg123_seek(stream->decoder, static_cast<off_t>(target), SEEK_SET);
     if (at < 0) return false;
     stream->position = at;
+    stream->handedAt = 0;
     stream->ended = false;
     return true;
 }
@@ -286,6 +289,15 @@ int soundStreamGetTime(SoundStream* stream)
 {
     if (!stream) return 0;
     return static_cast<int>(soundStreamGetSamples(stream) * 1000 / kRate);
+}
+
+bool soundStreamLastHandover(SoundStream* stream, long long& samples, uint64_t& counter)
+{
+    if (!stream) return false;
+    DeviceLock lock;
+    samples = stream->position;
+    counter = stream->handedAt;
+    return counter != 0;
 }
 
 long long soundStreamGetSamples(SoundStream* stream)

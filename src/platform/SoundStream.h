@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -67,5 +68,10 @@ long long soundStreamGetSamples(SoundStream* stream);
 // The stream's length in milliseconds, from the frames really in the data
 // (a cut file is as long as what is left of it); 0 for a null stream.
 int soundStreamGetLengthMs(SoundStream* stream);
+// The position in samples and the high-resolution counter reading at the
+// moment it was handed to the device (platform/Clock.h). False, with the
+// counter 0, before any sound was handed over since the stream was opened or
+// moved.
+bool soundStreamLastHandover(SoundStream* stream, long long& samples, uint64_t& counter);
 
 } // namespace platform

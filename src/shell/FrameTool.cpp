@@ -5,16 +5,18 @@
 // the frame clock as its time source.
 #include "shell/FrameTool.h"
 
-#include "platform/Clock.h"
 #include "platform/Display.h"
 #include "resources/DemoResources.h"
 #include "shell/CommandLine.h"
+#include "shell/FrameTimes.h"
+#include "shell/MainLoop.h"
 #include "shell/PngFile.h"
 #include "shell/StopSignals.h"
 #include "shell/ShellState.h"
 #include "shell/Window.h"
 #include "timeline/Demo.h"
 #include "timeline/Scene.h"
+#include "timeline/ShowClock.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -95,7 +97,8 @@ std::string frameToolUsage()
            "  --low        lower quality, as the show's option g\n"
            "  --music      play the soundtrack along\n"
            "  --help       this text\n"
-           "Mesa's software rasteriser draws with LP_NUM_THREADS threads (default here 4).\n"
+           "At the end it says each scene's frames per second and the longest frames.\n"
+           "Mesa's software rasteriser picks its number of threads; LP_NUM_THREADS sets it.\n"
            "Exit status: 0 when every picture was written and no GL error was raised,\n"
            "1 otherwise, 2 for bad arguments.\n";
 }
@@ -189,10 +192,8 @@ int runFrameTool(int argc, char** argv)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (!options.music)
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // Mesa's software rasteriser spends more on waking threads than on
-    // drawing a 640x480 picture with many; a few do best, and leave room
-    // for other runs on the machine.
-    setenv("LP_NUM_THREADS", "4", 0);
+    // Mesa's software rasteriser picks its own number of threads;
+    // LP_NUM_THREADS, when set, overrides it.
 
     ShellState& shell = theShell();
     shell.fullscreen = false;
@@ -211,7 +212,11 @@ int runFrameTool(int argc, char** argv)
         std::printf("quorvex-frames: there is no show without its data: %s\n", why.c_str());
         return 1;
     }
+    ShowClock& showTime = *shell.clock;
+    showTime.drive();
     if (!openGlWindow(shell, "Quorvex", platform::kPictureWidth, platform::kPictureHeight, 32))
+        return stopSignal() ? stopStatus() : 1;
+    if (!startUp(shell))
         return stopSignal() ? stopStatus() : 1;
     Demo* demo = static_cast<Demo*>(shell.currentEffect);
     while (glGetError() != GL_NO_ERROR) {
@@ -242,7 +247,8 @@ int runFrameTool(int argc, char** argv)
 
     int glErrors = 0, frames = 0;
     bool ended = false;
-    long started = platform::processClockMs();
+    FrameTimes times;
+    const double started = showTime.wallSeconds();
     for (long k = 0;;) {
         // The next frame is the next grid point, or a wanted time before it.
         double clock = k * options.step;
@@ -258,12 +264,15 @@ int runFrameTool(int argc, char** argv)
             break;
         }
 
-        shell.frameClock = clock;
+        showTime.driveTo(clock);
+        const double frameStart = showTime.wallSeconds();
         demo->prepareFrame();
         int sceneIndex = demo->current;
         float sceneStart = demo->scenes[sceneIndex]->start;
-        int result = demo->render(static_cast<float>(clock));
-        glFlush();
+        int result = demo->render(static_cast<float>(showTime.frameSeconds()));
+        // Everything drawn, so that the frame's time is its whole cost.
+        glFinish();
+        times.add(sceneIndex, base + clock, (showTime.wallSeconds() - frameStart) * 1000.0);
         ++frames;
         for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
             if (glErrors++ < 10)
@@ -285,9 +294,10 @@ int runFrameTool(int argc, char** argv)
             break;
         }
     }
-    double seconds = (platform::processClockMs() - started) * 0.001;
+    double seconds = showTime.wallSeconds() - started;
     std::printf("quorvex-frames: %d frames in %.2f s (%.0f frames per second)\n", frames, seconds,
                 seconds > 0 ? frames / seconds : 0.0);
+    std::printf("%s", times.report().c_str());
 
     if (toTheEnd && !ended && !stopSignal()) {
         std::printf("quorvex-frames: the show did not end by %.3f s\n", until);

@@ -2,8 +2,20 @@
 #include "shell/Keys.h"
 
 #include "shell/ShellState.h"
+#include "timeline/ShowClock.h"
 
 #include <cstdio>
+
+void setCapture(ShellState& shell, bool on)
+{
+    if (on == shell.captureOn)
+        return;
+    shell.captureOn = on;
+    if (!on) {
+        // The capture file is closed here once capture to a file exists.
+        std::printf("\n\nAVI ended\n");
+    }
+}
 
 void processKeys(ShellState& shell)
 {
@@ -12,15 +24,8 @@ void processKeys(ShellState& shell)
         shell.quit = true;
     if (keys.takePress(113))
         shell.quit = true;
-    if (keys.takePress(109)) {
-        shell.captureOn = !shell.captureOn;
-        if (!shell.captureOn) {
-            // The capture file is closed here once capture to a file exists.
-            std::printf("\n\nAVI ended\n");
-        }
-    }
-    if (keys.takePress(114)) {
-        shell.frameClock = 0.0;
-        shell.lastClock = 0;
-    }
+    if (keys.takePress(109))
+        setCapture(shell, !shell.captureOn);
+    if (keys.takePress(114))
+        shell.clock->restart();
 }

@@ -11,3 +11,7 @@
 struct ShellState;
 
 void processKeys(ShellState& shell);
+
+// Switches capture on or off (the toggle key, and option m at start-up).
+// Switching it off closes the capture file and prints "\n\nAVI ended\n".
+void setCapture(ShellState& shell, bool on);

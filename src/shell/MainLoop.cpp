@@ -4,8 +4,8 @@
 // whenever no message is pending, as fast as buffer swaps allow.
 #include "shell/MainLoop.h"
 
-#include "platform/Clock.h"
 #include "platform/Display.h"
+#include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "shell/CommandLine.h"
 #include "shell/Keys.h"
@@ -15,30 +15,30 @@
 #include "shell/Window.h"
 #include "timeline/Demo.h"
 #include "timeline/Effect.h"
+#include "timeline/ShowClock.h"
 
 #include <GL/gl.h>
 #include <cstdio>
 
 int renderFrame(ShellState& shell)
 {
-    long now = platform::processClockMs();
-    if (shell.lastClock != 0)
-        shell.frameClock += (now - shell.lastClock) * 0.001;
-    shell.lastClock = now;
+    ShowClock& clock = *shell.clock;
+    clock.tick();
 
     int result = 0;
     if (shell.currentEffect) {
         shell.currentEffect->prepareFrame();
-        result = shell.currentEffect->render(static_cast<float>(shell.frameClock));
+        result = shell.currentEffect->render(static_cast<float>(clock.frameSeconds()));
     }
-    // The capture step writes the frame here once capture to a file exists.
+    // The capture step writes the frame here once capture to a file exists,
+    // and sets its own time aside on the clock.
 
     if (shell.frameCount == 0)
-        shell.fpsTimer = platform::processClockMs();
+        shell.fpsTimer = clock.wallSeconds();
     shell.frameCount += 1;
     if (shell.frameCount % 100 == 0) {
-        long at = platform::processClockMs();
-        std::printf("fps = %f\n", 100 / ((at - shell.fpsTimer) * 0.001));
+        double at = clock.wallSeconds();
+        std::printf("fps = %f\n", 100 / (at - shell.fpsTimer));
         shell.fpsTimer = at;
     }
 
@@ -46,6 +46,19 @@ int renderFrame(ShellState& shell)
     if (result == 1)
         shell.quit = true;
     return 1;
+}
+
+bool startUp(ShellState& shell)
+{
+    if (shell.captureRequested)
+        setCapture(shell, true);
+    if (!initDemo(shell)) {
+        closeGlWindow(shell);
+        platform::messageBox("Initialization Failed.", "ERROR", platform::BoxButtons::ok,
+                             platform::BoxIcon::exclamation);
+        return false;
+    }
+    return true;
 }
 
 int runShow(int argc, char** argv)
@@ -67,6 +80,8 @@ int runShow(int argc, char** argv)
     }
 
     if (!openGlWindow(shell, "Quorvex", 640, 480, 32))
+        return stopSignal() ? stopStatus() : 0;
+    if (!startUp(shell))
         return stopSignal() ? stopStatus() : 0;
     shell.keys.clear();
 

@@ -7,6 +7,11 @@ struct ShellState;
 // frame-rate print every 100 frames. Sets quit when the show has ended.
 int renderFrame(ShellState& shell);
 
-// The whole program: parses argv, opens the window (which loads the show),
-// runs the loop until a quit, closes the window. Returns the exit code.
+// The start-up once the window exists: capture on when option m asked for
+// it, then the demo start-up (which loads the show behind the loading
+// screen). On failure the window is closed and "Initialization Failed." shown.
+bool startUp(ShellState& shell);
+
+// The whole program: parses argv, opens the window, runs the start-up, then
+// the loop until a quit, closes the window. Returns the exit code.
 int runShow(int argc, char** argv);

@@ -1,10 +1,12 @@
 // ShellState.h -- everything the shell keeps for the life of the process:
-// the command-line options, the loop's flags, the frame clock and the keys.
+// the command-line options, the loop's flags and the keys. Time comes from
+// the show's one clock (timeline/ShowClock.h).
 #pragma once
 
 #include "shell/KeyTable.h"
 
 class Effect;
+class ShowClock;
 
 struct ShellState {
     // Options (command line).
@@ -23,14 +25,16 @@ struct ShellState {
     bool active = true; // window not minimised
     bool quit = false;
     int exitCode = 0;   // code carried by the quit message
-    double frameClock = 0.0; // seconds of demo time
-    long lastClock = 0;      // process clock (ms) of the previous frame; 0 = none
     bool captureOn = false;
     int frameCount = 0;
-    long fpsTimer = 0;       // process clock (ms) of the last frame-rate print
+    double fpsTimer = 0.0;   // wall seconds of the last frame-rate print
+
+    ShowClock* clock; // the show's clock; tests may hand their own
 
     Effect* currentEffect = nullptr;
     KeyTable keys;
+
+    ShellState();
 };
 
 // The one shell of the process.

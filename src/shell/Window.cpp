@@ -4,7 +4,6 @@
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "shell/ShellState.h"
-#include "timeline/Demo.h"
 #include "timeline/Effect.h"
 
 #include <GL/gl.h>
@@ -87,12 +86,6 @@ bool openGlWindow(ShellState& shell, const char* title, int width, int height, i
         return fail(shell, "Can't Set The PixelFormat.");
 
     resizeGlScene(width, height);
-
-    if (!initDemo(shell)) {
-        closeGlWindow(shell);
-        error("Initialization Failed.");
-        return false;
-    }
     return true;
 }
 

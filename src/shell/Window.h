@@ -10,8 +10,8 @@
 
 struct ShellState;
 
-// Opens the window, makes its context current and runs the demo start-up,
-// which loads everything. False when any step failed (already reported).
+// Opens the window and makes its context current. False when any step
+// failed (already reported).
 bool openGlWindow(ShellState& shell, const char* title, int width, int height, int bits);
 // Releases whatever openGlWindow acquired; safe on a half-built window.
 void closeGlWindow(ShellState& shell);

@@ -1,11 +1,10 @@
 // Demo.cpp -- the scene sequencer and the demo start-up with its loading screen.
 //
-// Relies on the scene factory for the eight scenes, the platform clocks,
-// display and sound, the soundtrack (MusicStream), and the shell's key
-// handler (capture switched on at start-up).
+// Relies on the scene factory for the eight scenes, the show's clock, the
+// platform display and sound, the soundtrack (MusicStream), and the shell's
+// options.
 #include "timeline/Demo.h"
 
-#include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/GlExtensions.h"
 #include "platform/SoundStream.h"
@@ -14,20 +13,22 @@
 #include "resources/KeyValueFile.h"
 #include "resources/TextureHolder.h"
 #include "scenes/SceneFactory.h"
-#include "shell/Keys.h"
 #include "shell/ShellState.h"
 #include "timeline/MusicStream.h"
 #include "timeline/Scene.h"
+#include "timeline/ShowClock.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
-Demo::Demo(DemoResources* resources, bool playMusic) : resources(resources), playMusic(playMusic)
+Demo::Demo(DemoResources* resources, bool playMusic)
+    : resources(resources), playMusic(playMusic), clock(&showClock())
 {
     overlay = new COverlayImage("tvmask2.jpg", resources);
     if (playMusic)
@@ -95,19 +96,13 @@ int Demo::onChar(int character, int, int)
 
 double Demo::localTime(const Scene& scene, float frameClock) const
 {
-    double elapsed;
-    if (followFrameClock)
-        elapsed = static_cast<double>(frameClock) - frameClockStart;
-    else
-        elapsed = static_cast<double>(platform::performanceCounter() - counterStart) /
-                  static_cast<double>(counterFrequency);
-    return elapsed + timeOffset + syncOffset - scene.start;
+    double now = followFrameClock ? static_cast<double>(frameClock) : clock->wallSeconds();
+    return now - base + timeOffset + syncOffset - scene.start;
 }
 
 void Demo::rebaseClock(float frameClock)
 {
-    counterStart = platform::performanceCounter();
-    frameClockStart = frameClock;
+    base = followFrameClock ? static_cast<double>(frameClock) : clock->wallSeconds();
 }
 
 int Demo::render(float frameClock)
@@ -121,23 +116,22 @@ int Demo::render(float frameClock)
     }
 
     if (firstFrame) {
-        counterFrequency = platform::performanceFrequency();
         startMusic();
         rebaseClock(frameClock);
-        if (current != 0) {
-            // Starting mid-way: the timeline joins the music where it was
-            // positioned. The frame clock, and a show without music, start
-            // exactly at the scene.
-            if (music && !followFrameClock) {
-                syncOffset = musicTimeAfterTick();
-                // The wait took up to one device buffer; the clock counts
-                // from the moment the music time was read, not from before.
-                rebaseClock(frameClock);
-            } else
-                syncOffset = scenes[current]->start;
+        syncOffset = scenes[current]->start;
+        // With music the timeline joins it where it was positioned, from the
+        // first scene as from any other: the music time right after its first
+        // step, with the clock based at that moment. The frame clock, and a
+        // show without music, start exactly at the scene.
+        if (music && !followFrameClock) {
+            syncOffset = musicTimeAfterTick();
+            rebaseClock(frameClock);
+            followingMusic = music->playing();
         }
         firstFrame = false;
     }
+    if (followingMusic)
+        keepInStepWithMusic();
 
     Scene* scene = scenes[current];
     int result = scene->render(static_cast<float>(localTime(*scene, frameClock)));
@@ -156,6 +150,7 @@ int Demo::render(float frameClock)
             skip = false;
             syncOffset = scenes[current]->start;
             rebaseClock(frameClock);
+            followingMusic = false;
         }
     }
 
@@ -209,19 +204,41 @@ float Demo::musicTimeAfterTick()
     // The position moves in steps; right after a step the smoothed time is
     // the exact position. A stream that cannot play, or a device that
     // stalls, must not hold the show: then the scene starts on its own.
-    const long kLongestWaitMs = 500;
+    const double kLongestWait = 0.5; // seconds
     if (!music->playing())
         return scenes[current]->start;
-    int before = music->timeMs();
-    long waitStart = platform::processClockMs();
-    while (music->timeMs() == before) {
-        if (platform::processClockMs() - waitStart > kLongestWaitMs) {
-            std::printf("music: the soundtrack does not move, the show keeps its own time\n");
-            return scenes[current]->start;
-        }
-        std::this_thread::yield();
+    double t = music->timeAfterNextStep(kLongestWait);
+    if (t < 0) {
+        std::printf("music: the soundtrack does not move, the show keeps its own time\n");
+        return scenes[current]->start;
     }
-    return static_cast<float>(music->smoothTime());
+    return static_cast<float>(t);
+}
+
+void Demo::keepInStepWithMusic()
+{
+    double musicAt = 0.0, wallAt = 0.0;
+    if (!music->lastHandover(musicAt, wallAt) || musicAt == lastHandoverMusic)
+        return;
+    lastHandoverMusic = musicAt;
+    // Where the timeline stood when that sound went out, against the music.
+    // A late hand-over only makes the timeline look ahead, so the smallest
+    // slip of the last few is the true one; a slip that lasts is the output's.
+    slips[slipCount % kSlipWindow] = wallAt - base + syncOffset - musicAt;
+    ++slipCount;
+    if (slipCount < kSlipWindow)
+        return;
+    double least = slips[0], most = slips[0];
+    for (double s : slips) {
+        least = std::min(least, s);
+        most = std::max(most, s);
+    }
+    double shift = least > kLargestSlip ? least : most < -kLargestSlip ? most : 0.0;
+    if (shift == 0.0)
+        return;
+    base += shift;
+    for (double& s : slips)
+        s -= shift;
 }
 
 // ---- the demo start-up -----------------------------------------------------
@@ -323,13 +340,6 @@ void drawLoadingBar(float v)
 
 bool initDemo(ShellState& shell)
 {
-    if (shell.captureRequested) {
-        // The capture file and its read-back buffer are opened here once
-        // capture to a file exists.
-        shell.keys.set(109);
-        processKeys(shell);
-    }
-
     if (!platform::initExtensions(kRequiredExtensions)) {
         std::printf("Necessary extensions are not supported: %s", platform::missingExtensions());
         std::fflush(stdout);
@@ -360,9 +370,8 @@ bool initDemo(ShellState& shell)
     clearAndPresent();
 
     // The pause before the show, on the wall clock.
-    long waitStart = platform::processClockMs();
-    long pause = static_cast<long>(shell.pauseSeconds * 1000);
-    while (platform::processClockMs() - waitStart < pause)
+    const double waitStart = showClock().wallSeconds();
+    while (showClock().wallSeconds() - waitStart < shell.pauseSeconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     if (shell.startScene >= 0)

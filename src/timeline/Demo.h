@@ -1,21 +1,23 @@
 // Demo.h -- the sequencer: plays the eight timeline scenes one after another
 // against the clock, behind a loading screen built by the demo start-up.
 //
-// Time comes from the high-resolution counter, based at the first frame and
-// again at every skip, so the picture cannot drift; in followFrameClock mode
-// (capture, the frame tool) it comes from the frame clock the shell hands to
-// render instead. Either way a scene sees 0 at its own start.
+// Time comes from the show's clock (timeline/ShowClock.h): its wall reading,
+// based at the first frame and again at every skip, so the picture cannot
+// drift; in followFrameClock mode (capture, the frame tool) from the frame
+// clock handed to render instead. Either way a scene sees 0 at its own start.
+// With music, the first frame lines the clock up with the music at whatever
+// scene the show starts, and the clock follows the music should the sound
+// output slip (a stalled device, a busy machine).
 #pragma once
 
 #include "timeline/Effect.h"
-
-#include <cstdint>
 
 class COverlayImage;
 class DataStore;
 class DemoResources;
 class MusicStream;
 class Scene;
+class ShowClock;
 struct ShellState;
 
 class Demo : public Effect {
@@ -52,11 +54,11 @@ public:
     bool followFrameClock = false;
 
     // The clock.
-    uint64_t counterFrequency = 0; // counts per second
-    uint64_t counterStart = 0;     // counter reading the time is based on
-    double frameClockStart = 0.0;  // frame clock (s) the time is based on, followFrameClock mode
-    float timeOffset = -0.04f;     // seconds, option t
-    float syncOffset = 0.0f;       // seconds: timeline time at the base
+    ShowClock* clock;           // the show's clock (tests may hand their own)
+    double base = 0.0;          // seconds: the clock reading the time is based on
+                                // (wall, or frame clock in followFrameClock mode)
+    float timeOffset = -0.04f;  // seconds, option t
+    float syncOffset = 0.0f;    // seconds: timeline time at the base
     bool attributesPushed = false;
 
 private:
@@ -67,9 +69,21 @@ private:
     void openMusic();
     void positionMusic(int milliseconds);
     void startMusic();
-    float musicTimeAfterTick(); // seconds
+    float musicTimeAfterTick(); // seconds on the timeline
 
     void drawOverlay();
+
+    // After the first frame the timeline keeps in step with the music: when
+    // the sound output falls behind (or runs ahead) of the clock for several
+    // hand-overs in a row, the clock is moved to the music. Off after a skip,
+    // which leaves the music where it is on purpose.
+    void keepInStepWithMusic();
+    static constexpr int kSlipWindow = 3;     // the last hand-overs looked at together
+    static constexpr double kLargestSlip = 0.004; // seconds the clock may be off
+    bool followingMusic = false;
+    double lastHandoverMusic = -1.0; // seconds of music at the last hand-over seen
+    double slips[kSlipWindow] = {};  // seconds: timeline minus music at those hand-overs
+    long slipCount = 0;              // hand-overs seen
 
     // Built at the first step, appended at the sixth.
     Scene* heldCredits = nullptr;

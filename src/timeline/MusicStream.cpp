@@ -5,8 +5,10 @@
 
 #include "platform/Clock.h"
 #include "platform/SoundStream.h"
+#include "timeline/ShowClock.h"
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -14,10 +16,11 @@ namespace {
 // few tens of milliseconds ahead of what is heard.
 constexpr int kBufferMs = 40;
 constexpr long kLargestFile = 256L * 1024 * 1024; // bytes
+constexpr double kRate = 44100.0;                  // samples per second
 
 // The smoothed clock's state, process-wide.
-int lastMs = 0;
-long clockAtChange = 0; // process clock, ms
+long long lastSamples = 0;
+double clockAtChange = 0.0; // wall seconds
 
 bool readWholeFile(const char* fileName, std::vector<unsigned char>& out)
 {
@@ -91,12 +94,42 @@ int MusicStream::timeMs()
     return platform::soundStreamGetTime(stream);
 }
 
+bool MusicStream::lastHandover(double& musicSeconds, double& wallSeconds)
+{
+    long long samples = 0;
+    uint64_t counter = 0;
+    if (!platform::soundStreamLastHandover(stream, samples, counter))
+        return false;
+    musicSeconds = samples / kRate;
+    wallSeconds = platform::counterSeconds(counter);
+    return true;
+}
+
 double MusicStream::smoothTime()
 {
-    int ms = timeMs();
-    if (ms != lastMs) {
-        clockAtChange = platform::processClockMs();
-        lastMs = ms;
+    double now = showClock().wallSeconds();
+    double music = 0.0, handedAt = 0.0;
+    if (lastHandover(music, handedAt))
+        return music + (now - handedAt);
+    // Samples rather than milliseconds: the position to the sample.
+    long long samples = platform::soundStreamGetSamples(stream);
+    if (samples != lastSamples) {
+        clockAtChange = now;
+        lastSamples = samples;
     }
-    return ((platform::processClockMs() - clockAtChange) + ms) * 0.001;
+    return samples / kRate + (now - clockAtChange);
+}
+
+double MusicStream::timeAfterNextStep(double longestWaitSeconds)
+{
+    if (!playing())
+        return -1.0;
+    const long long before = platform::soundStreamGetSamples(stream);
+    const double waitStart = showClock().wallSeconds();
+    while (platform::soundStreamGetSamples(stream) == before) {
+        if (showClock().wallSeconds() - waitStart > longestWaitSeconds)
+            return -1.0;
+        std::this_thread::yield();
+    }
+    return smoothTime();
 }

@@ -32,9 +32,18 @@ public:
     // The stream position in milliseconds; it advances in steps of the
     // device buffer, not continuously.
     int timeMs();
-    // Seconds: the position plus the process-clock time since the position
-    // last changed.
+    // Seconds: the position plus the wall time (ShowClock) since the
+    // position last changed -- since the sound was handed to the device,
+    // when the sound system says when that was.
     double smoothTime();
+    // The last hand-over of sound to the device: the position it reached
+    // (seconds of music) and when (ShowClock wall seconds). False before any.
+    bool lastHandover(double& musicSeconds, double& wallSeconds);
+    // Waits (at most `longestWaitSeconds` of wall time) until the position
+    // moves on, and returns the smoothed time right then: the exact position
+    // at that moment. Returns a negative value when the stream is not playing
+    // or does not move in time.
+    double timeAfterNextStep(double longestWaitSeconds);
 
     // Says so when the music ends before `showSeconds`: the rest of the
     // show then plays in silence.

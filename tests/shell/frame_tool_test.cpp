@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 using testsupport::freshFolder;
@@ -18,12 +20,35 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(FrameTool, PlaysTheWholeShowToItsEndWithoutGlErrors)
+// The run ends with each scene's frame rate and longest frames: one line per
+// scene, whose frame counts add up to the run's, and the longest of all.
+TEST(FrameTool, PlaysTheWholeShowToItsEndWithoutGlErrorsAndReportsFrameTimes)
 {
     auto run = runFrameTool("--step 0.5 --out " + freshFolder("whole"));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("show ended at 20"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("GL error"), std::string::npos) << run.output;
+
+    std::istringstream lines(run.output);
+    int total = -1, sum = 0, scenes = 0, longestLines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int scene = -1, frames = 0;
+        double ms = 0, at = 0;
+        if (std::sscanf(line.c_str(), "quorvex-frames: %d frames in", &frames) == 1)
+            total = frames;
+        if (std::sscanf(line.c_str(), "quorvex-frames: scene %d: %d frames, %*f frames per second (%*f ms), longest %lf ms at %lf s",
+                        &scene, &frames, &ms, &at) == 4) {
+            EXPECT_EQ(scene, scenes) << line;
+            EXPECT_GT(ms, 0) << line;
+            ++scenes;
+            sum += frames;
+        }
+        if (line.rfind("quorvex-frames: longest frames: ", 0) == 0)
+            ++longestLines;
+    }
+    EXPECT_EQ(scenes, 8) << run.output;
+    EXPECT_EQ(sum, total) << run.output;
+    EXPECT_EQ(longestLines, 1) << run.output;
 }
 
 TEST(FrameTool, WritesTheSamePicturesForTheSameArguments)

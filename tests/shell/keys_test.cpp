@@ -3,6 +3,7 @@
 #include "shell/ShellState.h"
 #include "shell/Window.h"
 #include "timeline/Effect.h"
+#include "timeline/ShowClock.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@ struct Outcome {
 Outcome play(const std::vector<Step>& steps)
 {
     ShellState shell;
+    ShowClock clock;
+    shell.clock = &clock;
     Outcome outcome;
     bool capture = false;
     for (const Step& s : steps) {
@@ -40,10 +43,10 @@ Outcome play(const std::vector<Step>& steps)
             windowProc(shell, Message{static_cast<MessageId>(s.id), s.code});
             continue;
         }
-        shell.frameClock = 5.0;
-        shell.lastClock = 1234;
+        clock.drive();
+        clock.driveTo(5.0);
         processKeys(shell);
-        if (shell.frameClock == 0.0 && shell.lastClock == 0)
+        if (clock.frameSeconds() == 0.0)
             ++outcome.clockRestarts;
         if (shell.captureOn != capture)
             ++outcome.captureToggles;

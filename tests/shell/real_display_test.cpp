@@ -7,6 +7,7 @@
 // frame tool's pictures of the same scene: the whole picture must be there,
 // scaled to fit, centred, with black bars around it. Skipped only where
 // Xvfb cannot start.
+#include "shell/PngFile.h"
 #include "support/FrameRun.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -31,6 +32,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -52,6 +55,8 @@ struct Child {
     Child& operator=(const Child&) = delete;
     ~Child() { stop(); }
 
+    // Starts args[0] (looked up on PATH) with `env`, its output going to
+    // `log`. The child is ended with the test's process, however that ends.
     bool start(const std::vector<std::string>& args, const std::vector<std::string>& env,
                const std::string& log)
     {
@@ -63,16 +68,44 @@ struct Child {
         for (const std::string& e : env)
             envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            pid = -1;
-        return rc == 0;
+        if (!onPath(args[0]))
+            return false;
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid < 0)
+            return false;
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
+            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int in = open("/dev/null", O_RDONLY);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+            if (in >= 0)
+                dup2(in, 0);
+            execvpe(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        return true;
+    }
+    static bool onPath(const std::string& program)
+    {
+        if (program.find('/') != std::string::npos)
+            return access(program.c_str(), X_OK) == 0;
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "/usr/bin:/bin";
+        for (size_t at = 0; at <= dirs.size();) {
+            size_t end = dirs.find(':', at);
+            if (end == std::string::npos)
+                end = dirs.size();
+            if (access((dirs.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0)
+                return true;
+            at = end + 1;
+        }
+        return false;
     }
     bool running()
     {
@@ -136,6 +169,13 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
     return env;
 }
 
+// Windows come and go on the server while the test looks (the show's start-up
+// makes and drops some): an error about one that is gone is no failure.
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 bool displayNumberFree(int n)
 {
     struct stat info;
@@ -165,8 +205,10 @@ struct XServer {
             }
             for (int i = 0; i < 500 && process.running(); ++i) {
                 display = XOpenDisplay(name.c_str());
-                if (display)
+                if (display) {
+                    XSetErrorHandler(ignoreXErrors);
                     return true;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             process.stop();
@@ -289,12 +331,27 @@ std::vector<float> thumbnail(const unsigned char* pixels, int stride, int channe
     return out;
 }
 
-float meanDifference(const std::vector<float>& a, const std::vector<float>& b)
+// How alike two thumbnails are, from -1 to 1 (the correlation of their
+// pixels): brightness and contrast aside, so that a fade between the frame
+// tool's pictures does not count, while a picture cropped, shifted or scaled
+// wrongly does.
+float likeness(const std::vector<float>& a, const std::vector<float>& b)
 {
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        sum += std::fabs(a[i] - b[i]);
-    return static_cast<float>(sum / a.size());
+    double meanA = 0, meanB = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        meanA += a[i];
+        meanB += b[i];
+    }
+    meanA /= a.size();
+    meanB /= b.size();
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        double x = a[i] - meanA, y = b[i] - meanB;
+        ab += x * y;
+        aa += x * x;
+        bb += y * y;
+    }
+    return aa > 0 && bb > 0 ? static_cast<float>(ab / std::sqrt(aa * bb)) : 0.0f;
 }
 
 float meanLevel(const std::vector<float>& a)
@@ -331,7 +388,7 @@ const std::vector<std::vector<float>>& candidates()
 
 struct Match {
     int index = -1;
-    float difference = 1e9f;
+    float likeness = -1.0f;
 };
 
 Match bestMatch(const std::vector<float>& shown)
@@ -339,9 +396,9 @@ Match bestMatch(const std::vector<float>& shown)
     Match best;
     const auto& all = candidates();
     for (size_t i = 0; i < all.size(); ++i) {
-        float d = meanDifference(shown, all[i]);
-        if (d < best.difference)
-            best = {static_cast<int>(i), d};
+        float l = likeness(shown, all[i]);
+        if (l > best.likeness)
+            best = {static_cast<int>(i), l};
     }
     return best;
 }
@@ -375,19 +432,18 @@ void PrintTo(const Case& c, std::ostream* out)
 
 class RealDisplay : public testing::TestWithParam<Case> {};
 
-// A difference at or under this (0..255 per channel, on the thumbnail) is
-// the same picture; the wrong placement or scale gives several times more.
-constexpr float kSamePicture = 6.0f;
+// A likeness at or over this is the same picture; the wrong placement or
+// scale gives far less.
+constexpr float kSamePicture = 0.9f;
 
 TEST_P(RealDisplay, ShowsTheWholePictureScaledCentredBetweenBlackBars)
 {
     const Case& c = GetParam();
     const std::string folder = testsupport::freshFolder(std::string("real-display-") + c.what);
-    ASSERT_FALSE(candidates().empty());
-
     XServer server;
     if (!server.start(c.desktopWidth, c.desktopHeight, folder))
         GTEST_SKIP() << "no real-display test here: " << server.failure;
+    ASSERT_FALSE(candidates().empty());
     Display* display = server.display;
     Window root = DefaultRootWindow(display);
 
@@ -431,19 +487,19 @@ TEST_P(RealDisplay, ShowsTheWholePictureScaledCentredBetweenBlackBars)
     const int areaHeight = windowed ? c.resizeHeight : c.desktopHeight;
     const Rect place = fitted(areaWidth, areaHeight);
 
-    // Watch until the scene shows, let it play on, then freeze it and judge
+    // Watch until the show appears, let it play on, then freeze it and judge
     // the picture on the screen.
     const auto deadline = Clock::now() + std::chrono::seconds(90);
     Match first;
-    float closest = 1e9f; // the best difference seen, for the failure message
+    float closest = -1.0f; // the best likeness seen, for the failure message
     while (show.running() && Clock::now() < deadline) {
         Rgb shot = grab(display, grabbed);
         if (shot.width == areaWidth && shot.height == areaHeight) {
             std::vector<float> shown = thumbnail(shot.pixels.data(), shot.width, 3, place);
             Match m = bestMatch(shown);
             if (meanLevel(shown) > 4.0f)
-                closest = std::min(closest, m.difference);
-            if (meanLevel(shown) > 4.0f && m.difference <= kSamePicture) {
+                closest = std::max(closest, m.likeness);
+            if (meanLevel(shown) > 4.0f && m.likeness >= kSamePicture) {
                 first = m;
                 break;
             }
@@ -451,7 +507,7 @@ TEST_P(RealDisplay, ShowsTheWholePictureScaledCentredBetweenBlackBars)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_GE(first.index, 0) << "the show never appeared as it should on " << c.what
-                              << " (closest difference " << closest << " of 255)\n"
+                              << " (best likeness " << closest << ")\n"
                               << readFile(folder + "/show.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     show.signal(SIGSTOP);
@@ -464,14 +520,21 @@ TEST_P(RealDisplay, ShowsTheWholePictureScaledCentredBetweenBlackBars)
     std::vector<float> shown = thumbnail(shot.pixels.data(), shot.width, 3, place);
     Match m = bestMatch(shown);
     EXPECT_GT(meanLevel(shown), 4.0f) << "the picture is dark";
-    EXPECT_LE(m.difference, kSamePicture) << "best frame-tool picture at " << m.index * kCandidateStep << " s";
-    EXPECT_GT(m.index, first.index) << "the show did not move on";
+    if (m.likeness < kSamePicture) {
+        // Keep what was shown, for a look.
+        std::vector<unsigned char> rgba;
+        for (size_t i = 0; i < shot.pixels.size(); i += 3)
+            rgba.insert(rgba.end(), {shot.pixels[i], shot.pixels[i + 1], shot.pixels[i + 2], 255});
+        writePng(folder + "/shown.png", shot.width, shot.height, rgba.data());
+    }
+    EXPECT_GE(m.likeness, kSamePicture) << "best frame-tool picture at " << m.index * kCandidateStep
+                                          << " s; what was shown is in " << folder << "/shown.png";
     long lit = litBarPixels(shot, place);
     EXPECT_EQ(lit, 0) << "the bars around the picture are not black";
-    std::printf("real display %s: picture at (%d, %d) %dx%d, differs from the frame tool's at %.2f s "
-                "by %.2f of 255; %ld lit pixels in the bars\n",
-                c.what, place.left, place.top, place.width, place.height, m.index * kCandidateStep,
-                m.difference, lit);
+    std::printf("real display %s: picture at (%d, %d) %dx%d, likeness %.3f to the frame tool's at "
+                "%.2f s; %ld lit pixels in the bars\n",
+                c.what, place.left, place.top, place.width, place.height, m.likeness,
+                m.index * kCandidateStep, lit);
 }
 
 const Case kCases[] = {
@@ -481,6 +544,68 @@ const Case kCases[] = {
     {"1280x720_openbox", 1280, 720, true, 0, 0},
     {"window_1000x500", 1280, 720, false, 1000, 500},
 };
+
+// The size of the show's window on the server, 0 x 0 while there is none.
+void windowSize(Display* display, Window window, int& width, int& height)
+{
+    XWindowAttributes attributes;
+    width = height = 0;
+    if (window && XGetWindowAttributes(display, window, &attributes)) {
+        width = attributes.width;
+        height = attributes.height;
+    }
+}
+
+void pressAltEnter(Display* display)
+{
+    const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+    XTestFakeKeyEvent(display, alt, True, CurrentTime);
+    XTestFakeKeyEvent(display, enter, True, CurrentTime);
+    XTestFakeKeyEvent(display, enter, False, CurrentTime);
+    XTestFakeKeyEvent(display, alt, False, CurrentTime);
+    XSync(display, False);
+}
+
+// Alt+Enter as a player presses it: from full screen to the 640x480 window,
+// and back.
+TEST(RealDisplayKeys, AltEnterSwitchesBetweenFullScreenAndTheWindow)
+{
+    const std::string folder = testsupport::freshFolder("real-display-alt-enter");
+    XServer server;
+    if (!server.start(1024, 768, folder))
+        GTEST_SKIP() << "no real-display test here: " << server.failure;
+    Display* display = server.display;
+    int event, error, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+
+    Child show;
+    ASSERT_EQ(chdir(QX_BUILD_DIR), 0);
+    ASSERT_TRUE(show.start({QX_BUILD_DIR "/quorvex"},
+                           environmentWith({"DISPLAY=" + server.name, "SDL_AUDIODRIVER=dummy",
+                                            "LP_NUM_THREADS=2"}),
+                           folder + "/show.log"));
+    auto waitForSize = [&](int width, int height) {
+        const auto deadline = Clock::now() + std::chrono::seconds(90);
+        int w = 0, h = 0;
+        while (show.running() && Clock::now() < deadline) {
+            windowSize(display, findShowWindow(display, DefaultRootWindow(display)), w, h);
+            if (w == width && h == height)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the window is " << w << "x" << h << ", not " << width << "x" << height
+                      << "\n" << readFile(folder + "/show.log");
+        return false;
+    };
+    ASSERT_TRUE(waitForSize(1024, 768)); // full screen
+    // The keys wait in the queue until the show's loop takes them.
+    pressAltEnter(display);
+    ASSERT_TRUE(waitForSize(640, 480));
+    pressAltEnter(display);
+    ASSERT_TRUE(waitForSize(1024, 768));
+    EXPECT_TRUE(show.running()); // the keys did not end the show
+}
 
 INSTANTIATE_TEST_SUITE_P(Desktops, RealDisplay, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });

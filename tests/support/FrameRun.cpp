@@ -13,7 +13,10 @@ namespace testsupport {
 
 FrameRun runFrameTool(const std::string& arguments)
 {
-    std::string command = "cd '" QX_BUILD_DIR "' && ./quorvex-frames " + arguments + " 2>&1";
+    // Many runs share the machine during the tests: a few drawing threads
+    // each, as the tool had by itself before it left the choice to llvmpipe.
+    std::string command = "cd '" QX_BUILD_DIR "' && LP_NUM_THREADS=${LP_NUM_THREADS:-4} ./quorvex-frames " +
+                          arguments + " 2>&1";
     FrameRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

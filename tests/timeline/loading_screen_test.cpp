@@ -1,6 +1,7 @@
 // The demo start-up: the loading bar read back from the picture, and the
 // whole start-up run in-process.
 #include "resources/DemoResources.h"
+#include "shell/MainLoop.h"
 #include "shell/ShellState.h"
 #include "support/GlContext.h"
 #include "timeline/Demo.h"
@@ -94,7 +95,7 @@ TEST_F(LoadingScreen, CaptureFromTheStartSwitchesCaptureOnAndFollowsTheFrameCloc
     shell.captureRequested = true;
     shell.startScene = 3;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(initDemo(shell));
+    ASSERT_TRUE(startUp(shell));
     testing::internal::GetCapturedStdout();
     Demo* demo = dynamic_cast<Demo*>(shell.currentEffect);
     ASSERT_NE(demo, nullptr);

@@ -17,6 +17,7 @@
 #include "timeline/Demo.h"
 #include "timeline/MusicStream.h"
 #include "timeline/Scene.h"
+#include "timeline/ShowClock.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -210,8 +211,8 @@ TEST(MusicStream, SmoothTimeGrowsWhileThePositionStandsStill)
     music.open(fixturePath().c_str());
     music.setTimeMs(700); // paused: the position stays at 700 ms
     const double first = music.smoothTime();
-    const long clock = platform::processClockMs();
-    while (platform::processClockMs() < clock + 3) {
+    const double clock = showClock().wallSeconds();
+    while (showClock().wallSeconds() < clock + 0.003) {
     }
     const double second = music.smoothTime();
     EXPECT_EQ(music.timeMs(), 700);
@@ -314,13 +315,14 @@ struct TimedScene : Scene {
 
 using MusicDemo = testsupport::GlTest;
 
-// Starting at the second scene (1 s in): with music the timeline takes the
-// music's time right after its first step; without, the scene starts at once
-// at its own start, and the one missing thing is reported once.
-TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
+// At the first scene as at the second (1 s in): with music the timeline
+// takes the music's time right after its first step; without, the scene
+// starts at once at its own start, and the one missing thing is reported once.
+TEST_F(MusicDemo, FirstFrameJoinsTheMusicAtEveryStartScene)
 {
     struct Case {
         const char* what;
+        int scene;
         std::string settings;
         bool plays;
         const char* says; // what is printed, or null for nothing
@@ -328,12 +330,13 @@ TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
     };
     const std::string path = fixturePath();
     const Case cases[] = {
-        {"music", "mp3 = \"" + path + "\"\n", true, nullptr, 0},
-        {"missing file", "mp3 = \"" + tempFolder() + "/gone.mp3\"\n", false, "cannot read", 1},
+        {"music from the first scene", 0, "mp3 = \"" + path + "\"\n", true, nullptr, 0},
+        {"music from the second scene", 1, "mp3 = \"" + path + "\"\n", true, nullptr, 0},
+        {"missing file", 1, "mp3 = \"" + tempFolder() + "/gone.mp3\"\n", false, "cannot read", 1},
         // The settings reader's line, then which file and key it was about.
-        {"no mp3 key", "# nothing\n", false,
+        {"no mp3 key", 1, "# nothing\n", false,
          "Error: \"mp3\" not found\ndemo: \"demo.cfg\" has no \"mp3\" key", 2},
-        {"empty mp3 key", "mp3 = \"\"\n", false, "the \"mp3\" key of \"demo.cfg\" is empty", 1},
+        {"empty mp3 key", 1, "mp3 = \"\"\n", false, "the \"mp3\" key of \"demo.cfg\" is empty", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,8 +348,10 @@ TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
         TimedScene first(&resources, 1.0f), second(&resources, 2.0f);
         demo.append(&first);
         demo.append(&second);
-        demo.setScene(1);
+        demo.setScene(c.scene);
         demo.render(0.0f);
+        TimedScene& played = c.scene == 0 ? first : second;
+        const float start = played.start;
         std::fflush(stdout);
         // Other parts of the show speak too (the archive here holds only
         // the settings); keep the soundtrack's lines.
@@ -359,20 +364,20 @@ TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
 
         ASSERT_NE(demo.music, nullptr);
         EXPECT_EQ(demo.music->playing(), c.plays);
-        ASSERT_EQ(second.times.size(), 1u);
+        ASSERT_EQ(played.times.size(), 1u);
         if (c.plays) {
             EXPECT_EQ(out, "");
-            // One step (or a few) past the start, to the millisecond.
-            const double steps = (demo.syncOffset - 1.0) / 0.040;
-            EXPECT_GE(steps, 1.0 - 1e-4);
-            EXPECT_NEAR(steps, std::round(steps), 0.001 / 0.040 + 1e-4);
+            // At least one step past the start: the music had moved when the
+            // timeline took its time, and no further than it has moved since.
+            EXPECT_GE(demo.syncOffset - start, 0.040 - 1e-4);
+            EXPECT_LE(demo.syncOffset, demo.music->smoothTime() + 1e-4);
         } else {
             EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << out;
             EXPECT_NE(out.find(c.says), std::string::npos) << out;
-            EXPECT_EQ(demo.syncOffset, 1.0f);
+            EXPECT_EQ(demo.syncOffset, start);
             EXPECT_EQ(demo.music->timeMs(), 0);
         }
-        EXPECT_NEAR(second.times[0], demo.timeOffset + demo.syncOffset - 1.0f, 0.05);
+        EXPECT_NEAR(played.times[0], demo.timeOffset + demo.syncOffset - start, 0.05);
         // The show keeps these to its end; a test gives them back.
         delete demo.music;
         demo.music = nullptr;
@@ -380,6 +385,51 @@ TEST_F(MusicDemo, FirstFrameWithAStartSceneJoinsTheMusic)
         demo.overlay = nullptr;
         glPopAttrib();
     }
+    platform::soundClose();
+}
+
+} // namespace
+
+namespace {
+
+// The sound output stalls for 0.3 s (its channel held): once it plays again
+// the timeline follows the music instead of running 0.3 s ahead of it.
+TEST_F(MusicDemo, TheTimelineFollowsTheMusicWhenTheOutputStalls)
+{
+    platform::soundClose();
+    const std::string path = fixturePath();
+    testsupport::TestArchive archive({testsupport::member("demo.cfg", "mp3 = \"" + path + "\"\n")});
+    DemoResources resources(archive.path(), archive.directory());
+    testing::internal::CaptureStdout();
+    Demo demo(&resources, true);
+    testing::internal::GetCapturedStdout();
+    TimedScene scene(&resources, 10.0f);
+    demo.append(&scene);
+    ASSERT_TRUE(demo.music && demo.music->playing());
+
+    const ShowClock& clock = showClock();
+    auto playFor = [&](double seconds) {
+        const double until = clock.wallSeconds() + seconds;
+        while (clock.wallSeconds() < until) {
+            demo.render(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    playFor(0.3);
+    platform::soundSetPaused(demo.music->channel, true);
+    playFor(0.3);
+    platform::soundSetPaused(demo.music->channel, false);
+    playFor(0.8);
+    demo.render(0.0f);
+    // The timeline's time (without the offset) against the music's.
+    const double timeline = scene.times.back() - demo.timeOffset;
+    EXPECT_NEAR(timeline, demo.music->smoothTime(), 0.03);
+
+    delete demo.music;
+    demo.music = nullptr;
+    delete demo.overlay;
+    demo.overlay = nullptr;
+    glPopAttrib();
     platform::soundClose();
 }
 
