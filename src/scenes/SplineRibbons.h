@@ -44,4 +44,11 @@ public:
     CubePlane planes[6];
     ClosedBSpline curves[curveCount]; // 14 control points each, never changed
     float alpha = 1;                  // brightness factor, set by the owner
+
+private:
+    // The segments of every stroke as GL_LINES vertex pairs and their
+    // colours, rebuilt by render (the colours only when alpha changed).
+    Vec3 vertices[curveCount * 2 * (sampleCount - 1)];
+    float colours[curveCount * 2 * (sampleCount - 1)][4];
+    float colourAlpha = -1; // the alpha the colours were built for
 };

@@ -69,7 +69,12 @@ TEST_F(LoadingScreen, StartUpLoadsTheShowBehind71BarsAndAppliesTheOptions)
     testing::internal::CaptureStdout();
     ASSERT_TRUE(initDemo(shell));
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "success\nscene to set is too high\n");
+    // Besides the progress lines of the scenes' ribbon curves, the start-up
+    // says only these two things.
+    std::string said = testing::internal::GetCapturedStdout();
+    for (size_t at; (at = said.find("completed spline ")) != std::string::npos;)
+        said.erase(at, said.find('\n', at) + 1 - at);
+    EXPECT_EQ(said, "success\nscene to set is too high\n");
     EXPECT_EQ(loadingBarDraws() - before, 71);
 
     Demo* demo = dynamic_cast<Demo*>(shell.currentEffect);
