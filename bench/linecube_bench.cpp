@@ -1,7 +1,7 @@
 // Costs of the line-cube scene's per-frame steps on the real driver: the 200
 // ribbon curves built, the ribbons' strokes computed (200 x 16 curve
 // evaluations and cube projections) and drawn (3 x 15 segments each), one
-// disc with grid and cells, and whole frames of the scene.
+// disc with grid and cells, and the whole scene frame by frame.
 // Run from the build folder (the scene reads the show's archive):
 //   cd build && ./quorvex_bench --benchmark_filter=LineCube
 #include "platform/Display.h"
@@ -12,6 +12,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,19 +143,33 @@ void LineCube_Disc(benchmark::State& state)
 }
 BENCHMARK(LineCube_Disc)->Unit(benchmark::kMicrosecond);
 
-// Whole frames, 20 ms apart from beat 2 on.
-void LineCube_Frame(benchmark::State& state)
+// The whole scene, frame by frame 20 ms apart as the frame tool plays it,
+// each frame finished before the next: frames a second and the longest one.
+void LineCube_WholeScene(benchmark::State& state)
 {
     LineCubeScene& s = *scene();
-    float t = 1;
+    s.start = 64 * 60.0f / 130; // its place on the timeline: the pulse follows it
+    double longest = 0, total = 0;
+    int frames = 0;
     for (auto _ : state) {
-        s.render(t);
-        glFinish();
-        t += 0.02f;
-        if (t > 12)
-            t = 1;
+        for (int k = 0;; ++k) {
+            const float t = k * 0.02f;
+            const auto before = std::chrono::steady_clock::now();
+            const int done = s.render(t);
+            glFinish();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+            longest = std::max(longest, ms);
+            total += ms;
+            ++frames;
+            if (done)
+                break;
+        }
     }
+    state.counters["frames"] = frames;
+    state.counters["fps"] = frames / (total / 1000);
+    state.counters["longest_ms"] = longest;
 }
-BENCHMARK(LineCube_Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LineCube_WholeScene)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

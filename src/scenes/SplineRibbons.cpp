@@ -63,6 +63,7 @@ void SplineRibbons::setCubeAngle(float angle)
                             r[2][0] * n.x + r[2][1] * n.y + r[2][2] * n.z};
         planes[f].distance = 11;
     }
+    verticesValid = false;
 }
 
 Vec3 SplineRibbons::projectToCube(const Vec3& p) const
@@ -104,14 +105,20 @@ int SplineRibbons::render(float x)
     // picture as drawing stroke by stroke with three passes each, with 3
     // draw calls and line-width changes instead of 600.
     const int perStroke = 2 * kSegments;
-    Vec3 samples[sampleCount];
-    for (int i = 0; i < curveCount; ++i) {
-        strokeAt(i, x, samples);
-        Vec3* v = &vertices[i * perStroke];
-        for (int k = 1; k <= kSegments; ++k) {
-            v[2 * (k - 1)] = samples[k - 1];
-            v[2 * (k - 1) + 1] = samples[k];
+    // Owners draw the same strokes through several cameras in one frame:
+    // the segments only change with x or the cube.
+    if (!verticesValid || x != verticesX) {
+        Vec3 samples[sampleCount];
+        for (int i = 0; i < curveCount; ++i) {
+            strokeAt(i, x, samples);
+            Vec3* v = &vertices[i * perStroke];
+            for (int k = 1; k <= kSegments; ++k) {
+                v[2 * (k - 1)] = samples[k - 1];
+                v[2 * (k - 1) + 1] = samples[k];
+            }
         }
+        verticesX = x;
+        verticesValid = true;
     }
     // Head segment full green, the tail fading to 1/15.
     if (colourAlpha != alpha) {
