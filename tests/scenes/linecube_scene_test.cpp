@@ -204,8 +204,8 @@ TEST(LineCubeFrames, EachPhaseShowsLitLinesOnADarkPicture)
         }
         const int pixels = picture.width * picture.height;
         EXPECT_GT(dark, pixels / 3) << "beat " << b;
-        EXPECT_GT(lit, pixels / 50) << "beat " << b;
-        EXPECT_GT(green, 1000) << "beat " << b << ": the ribbons";
+        EXPECT_GT(lit, pixels / 20) << "beat " << b;
+        EXPECT_GT(green, 5000) << "beat " << b << ": the ribbons";
     }
 }
 
