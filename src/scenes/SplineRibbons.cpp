@@ -1,0 +1,150 @@
+// SplineRibbons.cpp -- building the random curves, the turning cube and the
+// three glowing passes of every stroke.
+#include "scenes/SplineRibbons.h"
+
+#include "model/MathHelpers.h"
+#include "model/Random.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+const int kSegments = SplineRibbons::sampleCount - 1;
+const float kSampleSpacing = 0.0625f; // curve parameter between two samples
+const float kLineWidths[3] = {8, 2, 1};
+} // namespace
+
+SplineRibbons::SplineRibbons()
+{
+    for (int i = 0; i < curveCount; ++i) {
+        ClosedBSpline& curve = curves[i];
+        // The draws come in this order; the second one of each step only
+        // advances the sequence.
+        float phi = randomInRange(0, 3.14159f);
+        float lambda = randomInRange(0, 6.28318f);
+        Vec3 first[4];
+        for (int p = 0; p < 10; ++p) {
+            const Vec3 point = {10 * std::sin(phi) * std::cos(lambda),
+                                10 * std::sin(phi) * std::sin(lambda), 10 * std::cos(phi)};
+            curve.addPoint(point);
+            if (p < 4)
+                first[p] = point;
+            float step = randomInRange(0.25f, 0.5f);
+            (void)randomInRange(-0.25f, 0.25f);
+            phi = std::fmod(phi + step, 3.14159f);
+            lambda = std::fmod(lambda + 1, 6.28318f);
+        }
+        // The first four points again, so the loop's closing segments run
+        // through the start of the path once more.
+        for (const Vec3& point : first)
+            curve.addPoint(point);
+        if (i % 10 == 0)
+            std::printf("completed spline %d\n", i);
+    }
+    setCubeAngle(0);
+}
+
+void SplineRibbons::setCubeAngle(float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    // Rz(angle) . Ry(angle) . Rx(angle), row by row.
+    const float r[3][3] = {
+        {c * c, c * s * s - s * c, s * c * c + s * s},
+        {s * c, s * s * s + c * c, s * s * c - c * s},
+        {-s, c * s, c * c},
+    };
+    const Vec3 faces[6] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}, {0, -1, 0}, {-1, 0, 0}};
+    for (int f = 0; f < 6; ++f) {
+        const Vec3& n = faces[f];
+        planes[f].normal = {r[0][0] * n.x + r[0][1] * n.y + r[0][2] * n.z,
+                            r[1][0] * n.x + r[1][1] * n.y + r[1][2] * n.z,
+                            r[2][0] * n.x + r[2][1] * n.y + r[2][2] * n.z};
+        planes[f].distance = 11;
+    }
+    verticesValid = false;
+}
+
+Vec3 SplineRibbons::projectToCube(const Vec3& p) const
+{
+    const Vec3 d = vecNormalize(vecScale(p, -1));
+    float best = 1000;
+    for (const CubePlane& plane : planes) {
+        const float k = vecDot(plane.normal, d);
+        if (k == 0)
+            continue;
+        const float t = (plane.distance - vecDot(plane.normal, p)) / k;
+        if (t >= 0 && t < best)
+            best = t;
+    }
+    Vec3 result = p;
+    vecAdd(result, vecScale(d, best));
+    return result;
+}
+
+void SplineRibbons::strokeAt(int curve, float x, Vec3* samples) const
+{
+    const float head = (x + 1) * 2;
+    const float fx = (std::sin(x) + 1) / 2;
+    const float fy = (std::sin(2 * x) + 1) / 2;
+    const float fz = (std::cos(x / 2) + 1) / 2;
+    const ClosedBSpline& path = curves[curve];
+    for (int k = 0; k < sampleCount; ++k) {
+        const Vec3 p = path.pointAt(head - float(k) * kSampleSpacing);
+        const Vec3 b = projectToCube(p);
+        samples[k] = {lerp(fx, b.x, p.x), lerp(fy, b.y, p.y), lerp(fz, b.z, p.z)};
+    }
+}
+
+int SplineRibbons::render(float x)
+{
+    // Every stroke's segments in one client array, drawn once per width.
+    // Under the additive blending the owners use, the sum each pixel gets
+    // does not depend on the order of the segments, so this gives the same
+    // picture as drawing stroke by stroke with three passes each, with 3
+    // draw calls and line-width changes instead of 600.
+    const int perStroke = 2 * kSegments;
+    // Owners draw the same strokes through several cameras in one frame:
+    // the segments only change with x or the cube.
+    if (!verticesValid || x != verticesX) {
+        Vec3 samples[sampleCount];
+        for (int i = 0; i < curveCount; ++i) {
+            strokeAt(i, x, samples);
+            Vec3* v = &vertices[i * perStroke];
+            for (int k = 1; k <= kSegments; ++k) {
+                v[2 * (k - 1)] = samples[k - 1];
+                v[2 * (k - 1) + 1] = samples[k];
+            }
+        }
+        verticesX = x;
+        verticesValid = true;
+    }
+    // Head segment full green, the tail fading to 1/15.
+    if (colourAlpha != alpha) {
+        colourAlpha = alpha;
+        for (int i = 0; i < curveCount; ++i)
+            for (int k = 1; k <= kSegments; ++k)
+                for (int end = 0; end < 2; ++end) {
+                    float* colour = colours[i * perStroke + 2 * (k - 1) + end];
+                    colour[0] = 0;
+                    colour[1] = float(16 - k) / 15;
+                    colour[2] = 0;
+                    colour[3] = alpha * 0.125f;
+                }
+    }
+
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glColorPointer(4, GL_FLOAT, 0, colours);
+    for (float width : kLineWidths) {
+        glLineWidth(width);
+        glDrawArrays(GL_LINES, 0, curveCount * perStroke);
+    }
+    glPopClientAttrib();
+    // The current colour as the last segment left it.
+    glColor4fv(colours[curveCount * perStroke - 1]);
+    return 0;
+}

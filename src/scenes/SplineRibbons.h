@@ -1,0 +1,56 @@
+// SplineRibbons.h -- two hundred short green strokes sliding along closed
+// random curves inside a sphere of radius 10, each pulled axis by axis
+// towards the far side of a turning cube of half-size 11.
+//
+// Relies on ClosedBSpline for the paths and on the program's one random
+// sequence, which the 200 curves draw from at construction (22 draws each).
+// The owner sets `alpha` and the cube angle and owns blending, depth testing
+// and the matrices; render only draws lines.
+#pragma once
+
+#include "curves/ClosedBSpline.h"
+#include "model/Vec3.h"
+#include "timeline/Effect.h"
+
+// One face of the cube: the points x with normal . x = distance.
+struct CubePlane {
+    Vec3 normal;
+    float distance;
+};
+
+class SplineRibbons : public Effect {
+public:
+    static constexpr int curveCount = 200;
+    static constexpr int sampleCount = 16; // samples per stroke, head first
+
+    // Builds the curves, printing "completed spline %d" every ten; the cube
+    // starts axis-aligned. Needs no GL context.
+    SplineRibbons();
+
+    // Turns the cube by `angle` radians about z, y and x at once.
+    void setCubeAngle(float angle);
+    // Where the ray from p through the origin leaves the cube; the origin
+    // itself stays where it is.
+    Vec3 projectToCube(const Vec3& p) const;
+
+    // The sampleCount points of curve `curve`'s stroke at parameter x, head
+    // first: each axis between the curve and its cube projection.
+    void strokeAt(int curve, float x, Vec3* samples) const;
+
+    // Draws every stroke at parameter x as three GL_LINES passes of width 8,
+    // 2 and 1 (leaves the line width at 1). Returns 0.
+    int render(float x) override;
+
+    CubePlane planes[6];              // set through setCubeAngle, which render notices
+    ClosedBSpline curves[curveCount]; // 14 control points each, never changed
+    float alpha = 1;                  // brightness factor, set by the owner
+
+private:
+    // The segments of every stroke as GL_LINES vertex pairs and their
+    // colours, rebuilt by render when x, the cube or alpha changed.
+    Vec3 vertices[curveCount * 2 * (sampleCount - 1)];
+    float colours[curveCount * 2 * (sampleCount - 1)][4];
+    float colourAlpha = -1;     // the alpha the colours were built for
+    float verticesX = 0;        // the x the vertices were built for,
+    bool verticesValid = false; // with the cube as it is now
+};
