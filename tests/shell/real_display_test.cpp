@@ -433,8 +433,10 @@ void PrintTo(const Case& c, std::ostream* out)
 class RealDisplay : public testing::TestWithParam<Case> {};
 
 // A likeness at or over this is the same picture; the wrong placement or
-// scale gives far less.
-constexpr float kSamePicture = 0.9f;
+// scale gives far less (0.43 for the cropped picture of a broken full
+// screen). A shown frame that falls between two of the frame tool's during
+// a crossfade scores about 0.89 on a loaded machine.
+constexpr float kSamePicture = 0.8f;
 
 TEST_P(RealDisplay, ShowsTheWholePictureScaledCentredBetweenBlackBars)
 {
