@@ -24,8 +24,13 @@ float lightAngle = 0;
 
 void printGlErrors()
 {
-    for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError())
-        std::printf("%s\n", reinterpret_cast<const char*>(gluErrorString(code)));
+    for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError()) {
+        const GLubyte* text = gluErrorString(code);
+        if (text)
+            std::printf("%s\n", reinterpret_cast<const char*>(text));
+        else
+            std::printf("GL error 0x%04x\n", unsigned(code));
+    }
 }
 
 // ---- NameBlock ----------------------------------------------------------
