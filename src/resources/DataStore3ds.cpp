@@ -113,6 +113,13 @@ enum : unsigned {
     kInstanceName = 0xB011,
     kNodeId = 0xB030,
     kNoParent = 0xFFFF,
+    kFlagList = 0x4111,
+    kTexelList = 0x4140,
+    kSmoothGroups = 0x4150,
+    kMeshMatrix = 0x4160,
+    kLight = 0x4600,
+    kSpotlight = 0x4610,
+    kCamera = 0x4700,
     kEditor = 0x3D3D,
     kNamedObject = 0x4000,
     kTriangleMesh = 0x4100,
@@ -198,6 +205,14 @@ struct ChunkChecker {
         }
         if (id == kTriangleMesh)
             return list(begin, end) && mesh(begin, end);
+        // Fixed fields before their subchunks: position, target, roll and
+        // lens; a light's position; a spot's target, hotspot and falloff.
+        if (id == kCamera)
+            return end - begin >= 32;
+        if (id == kLight)
+            return end - begin >= 12 && list(begin + 12, end);
+        if (id == kSpotlight)
+            return end - begin >= 20;
         if (id >= kFirstTrack && id <= kLastTrack)
             return track(id, begin, end);
         return true;
@@ -262,6 +277,19 @@ struct ChunkChecker {
                 if (2 + points * 12 > dword(at + 2) - 6)
                     return false;
             }
+        // The other lists a mesh keeps: a count, then that many entries.
+        for (size_t at = begin; at < end; at += dword(at + 2)) {
+            const unsigned long body = dword(at + 2) - 6;
+            const unsigned id = word(at);
+            if ((id == kFlagList || id == kTexelList) && body < 2)
+                return false;
+            if (id == kFlagList && 2 + word(at + 6) * 2ul > body)
+                return false;
+            if (id == kTexelList && 2 + word(at + 6) * 8ul > body)
+                return false;
+            if (id == kMeshMatrix && body < 48)
+                return false;
+        }
         for (size_t at = begin; at < end; at += dword(at + 2)) {
             if (word(at) != kFaceArray)
                 continue;
@@ -278,6 +306,9 @@ struct ChunkChecker {
                         return false;
             if (!list(subchunks, stop) || !materialGroups(subchunks, stop, faces))
                 return false;
+            for (size_t in = subchunks; in < stop; in += dword(in + 2))
+                if (word(in) == kSmoothGroups && dword(in + 2) - 6 < faces * 4)
+                    return false;
         }
         return true;
     }
