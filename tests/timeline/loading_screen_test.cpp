@@ -69,7 +69,12 @@ TEST_F(LoadingScreen, StartUpLoadsTheShowBehind71BarsAndAppliesTheOptions)
     testing::internal::CaptureStdout();
     ASSERT_TRUE(initDemo(shell));
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "success\nscene to set is too high\n");
+    // Scenes may report their own loading in between ("seeking last points...").
+    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string last = "scene to set is too high\n";
+    EXPECT_EQ(said.rfind("success\n", 0), 0u) << said;
+    ASSERT_GE(said.size(), last.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - last.size()), last) << said;
     EXPECT_EQ(loadingBarDraws() - before, 71);
 
     Demo* demo = dynamic_cast<Demo*>(shell.currentEffect);
