@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 FractalTerrain* Bug::terrain = nullptr;
 DemoResources* Bug::resources = nullptr;
@@ -194,8 +195,67 @@ int Bug::render(float)
     return 0;
 }
 
+namespace {
+
+// The swarm's curves as vertex arrays: the same vertices, attributes and
+// strips Bug::render sends one call at a time, handed over in one draw a
+// pass. Kept between frames so the buffers are allocated once.
+struct SwarmArrays {
+    std::vector<float> parameter;   // (t, t, t) of every vertex
+    std::vector<float> controls[4]; // foot, knee, opposite knee, opposite foot of every vertex
+    std::vector<float> jitter;      // (j, j, j) of every vertex, refilled each pass
+    std::vector<GLint> firsts;
+    std::vector<GLsizei> counts;
+
+    void fill(const Bug* bugs, int count)
+    {
+        const size_t vertices = size_t(count) * 27;
+        parameter.resize(vertices * 3);
+        for (auto& c : controls)
+            c.resize(vertices * 3);
+        jitter.resize(vertices * 3);
+        firsts.resize(size_t(count) * 3);
+        counts.assign(size_t(count) * 3, 9);
+        size_t v = 0;
+        for (int n = 0; n < count; ++n)
+            for (int k = 0; k < 3; ++k) {
+                firsts[size_t(n) * 3 + k] = GLint(v);
+                const BugLeg& near = bugs[n].legsNow[k];
+                const BugLeg& far = bugs[n].legsNow[5 - k];
+                const Vec3* points[4] = {&near.foot, &near.knee, &far.knee, &far.foot};
+                for (const float* t : kCurveParameter) {
+                    for (int c = 0; c < 3; ++c)
+                        parameter[v * 3 + c] = t[c];
+                    for (int p = 0; p < 4; ++p) {
+                        controls[p][v * 3] = points[p]->x;
+                        controls[p][v * 3 + 1] = points[p]->y;
+                        controls[p][v * 3 + 2] = points[p]->z;
+                    }
+                    ++v;
+                }
+            }
+    }
+
+    // The jitter of every vertex when the first render of this pass starts at `index`
+    // and each bug's render is `stride` further on.
+    void dealJitter(int count, std::uint32_t index, std::uint32_t stride)
+    {
+        size_t v = 0;
+        for (int n = 0; n < count; ++n) {
+            std::uint32_t j = index + stride * std::uint32_t(n);
+            for (int i = 0; i < 27; ++i, ++v, j += 3) {
+                const float value = Bug::jitter[j & 4095];
+                jitter[v * 3] = jitter[v * 3 + 1] = jitter[v * 3 + 2] = value;
+            }
+        }
+    }
+};
+
+} // namespace
+
 void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float alpha)
 {
+    static SwarmArrays arrays;
     glEnable(GL_VERTEX_PROGRAM_NV);
     glBindProgramNV(GL_VERTEX_PROGRAM_NV, Bug::program);
     glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);
@@ -203,20 +263,37 @@ void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float al
     glColor4f(0, 1, 0, alpha);
     for (int n = 0; n < count; ++n)
         bugs[n].update(t * float(speed));
+
     // Bug by bug, each drawn with widths 1 .. drawCount, is the order the
     // jitter values are dealt in. Under additive blending without depth the
     // order of drawing changes no pixel, so the passes are drawn width by
-    // width -- one line width per pass instead of one per bug and pass, which
-    // lets the driver batch each pass -- and each bug's render is given the
-    // jitter index it has in the bug-by-bug order.
+    // width, each as one draw of every bug's three curves, with the jitter
+    // each curve has in the bug-by-bug order.
     const std::uint32_t first = Bug::jitterIndex;
     const int passes = drawCount > 0 ? drawCount : 0;
-    for (int w = 1; w <= passes; ++w) {
-        glLineWidth(float(w));
-        for (int n = 0; n < count; ++n) {
-            Bug::jitterIndex = first + kJitterPerRender * std::uint32_t(n * passes + w - 1);
-            bugs[n].render(0);
+    if (count > 0 && passes > 0) {
+        arrays.fill(bugs, count);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, arrays.parameter.data());
+        for (int p = 0; p < 4; ++p) {
+            glClientActiveTextureARB(GL_TEXTURE0_ARB + p);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(3, GL_FLOAT, 0, arrays.controls[p].data());
         }
+        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+        glSecondaryColorPointer(3, GL_FLOAT, 0, arrays.jitter.data());
+        for (int w = 1; w <= passes; ++w) {
+            arrays.dealJitter(count, first + kJitterPerRender * std::uint32_t(w - 1),
+                              kJitterPerRender * std::uint32_t(passes));
+            glLineWidth(float(w));
+            glMultiDrawArrays(GL_LINE_STRIP, arrays.firsts.data(), arrays.counts.data(), GLsizei(count * 3));
+        }
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        for (int p = 3; p >= 0; --p) {
+            glClientActiveTextureARB(GL_TEXTURE0_ARB + p);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
     }
     Bug::jitterIndex = first + kJitterPerRender * std::uint32_t(count * passes);
     glDisable(GL_VERTEX_PROGRAM_NV);
