@@ -1,17 +1,21 @@
 // Costs of the bugs scene's per-frame steps on the real driver: the swarm's
-// gait alone, drawSwarm with "bug.vpc" and with a program that only places
-// straight lines between the feet (the difference is the leg program's own cost), and the terrain.
+// gait alone, drawSwarm with "bug.vpc" and with a program that draws
+// straight lines between the feet (the difference is the leg program's own
+// cost), the terrain, and the whole scene played once.
 // Run from the build folder: the swarm's program comes from the archive.
 #include "platform/Display.h"
 #include "platform/NvidiaGl.h"
 #include "resources/DemoResources.h"
 #include "scenes/Bug.h"
+#include "scenes/BugsScene.h"
 #include "scenes/FractalTerrain.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -123,5 +127,35 @@ void BM_TerrainRender(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TerrainRender)->Unit(benchmark::kMillisecond);
+
+// The whole scene once at 60 frames a second, each frame finished: its
+// construction, mean and longest frame as counters (milliseconds).
+void BM_BugsScenePlayed(benchmark::State& state)
+{
+    openContext();
+    using clock = std::chrono::steady_clock;
+    auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    for (auto _ : state) {
+        const auto built = clock::now();
+        DemoResources resources;
+        BugsScene scene(&resources);
+        glFinish();
+        state.counters["construction_ms"] = ms(clock::now() - built);
+        double longest = 0, total = 0;
+        int frames = 0;
+        for (float t = 0; t < scene.duration; t += 1.0f / 60) {
+            const auto begun = clock::now();
+            scene.render(t);
+            glFinish();
+            const double took = ms(clock::now() - begun);
+            longest = std::max(longest, took);
+            total += took;
+            ++frames;
+        }
+        state.counters["mean_frame_ms"] = total / frames;
+        state.counters["longest_frame_ms"] = longest;
+    }
+}
+BENCHMARK(BM_BugsScenePlayed)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
