@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kBugs = 500; // as "bug.cfg" sets it
+constexpr int kBugs = 450; // as "bug.cfg" sets it, drawn in two passes
 
 // The headless window and context, once per process.
 void openContext()
@@ -96,7 +96,7 @@ void BM_SwarmGait(benchmark::State& state)
 }
 BENCHMARK(BM_SwarmGait)->Unit(benchmark::kMicrosecond);
 
-// drawSwarm for 500 bugs; first argument 0: "bug.vpc", 1: a program that draws
+// drawSwarm for the swarm; first argument 0: "bug.vpc", 1: a program that draws
 // each curve as the straight line between its feet (about as many pixels);
 // second argument: the passes (widths 1 .. n).
 void BM_DrawSwarm(benchmark::State& state)
@@ -113,7 +113,7 @@ void BM_DrawSwarm(benchmark::State& state)
     }
     Bug::program = s.bugProgram;
 }
-BENCHMARK(BM_DrawSwarm)->Args({0, 3})->Args({1, 3})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSwarm)->Args({0, 2})->Args({1, 2})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 void BM_TerrainRender(benchmark::State& state)
 {
