@@ -11,6 +11,7 @@
 #include "resources/DemoResources.h"
 #include "resources/KeyValueFile.h"
 #include "scenes/Bug.h"
+#include "scenes/CreditsScene.h"
 #include "scenes/FractalTerrain.h"
 #include "scenes/SceneFactory.h"
 #include "swf/swfScript.h"
@@ -308,4 +309,10 @@ int BugsScene::render(float t)
 Scene* createBugsScene(DemoResources* resources)
 {
     return new BugsScene(resources);
+}
+
+void linkCreditsToBugs(Scene* credits, Scene* bugs)
+{
+    auto* scene = dynamic_cast<BugsScene*>(bugs);
+    setCreditsTerrain(credits, scene ? scene->terrain.get() : nullptr);
 }

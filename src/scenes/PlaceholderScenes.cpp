@@ -99,11 +99,4 @@ Scene* createPlaneScene(DemoResources* r) { return new PlaceholderScene(r, 1, 32
 Scene* createLineCubeScene(DemoResources* r) { return new PlaceholderScene(r, 2, 32, 0, 0.9f, 0.9f, 0.2f); }
 Scene* createTunnelScene(DemoResources* r) { return new PlaceholderScene(r, 3, 32, 0, 0.3f, 1.0f, 0.3f); }
 Scene* createGreetsScene(DemoResources* r) { return new PlaceholderScene(r, 4, 32, 0, 0.2f, 0.9f, 0.9f); }
-Scene* createCreditsScene(DemoResources* r) { return new PlaceholderScene(r, 5, 64, 1, 0.3f, 0.4f, 1.0f); }
 Scene* createEndScene(DemoResources* r) { return new PlaceholderScene(r, 7, 132, 2, 1.0f, 1.0f, 1.0f); }
-
-void linkCreditsToBugs(Scene* credits, Scene* bugs)
-{
-    (void)credits;
-    (void)bugs;
-}
