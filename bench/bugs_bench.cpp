@@ -129,7 +129,8 @@ void BM_TerrainRender(benchmark::State& state)
 BENCHMARK(BM_TerrainRender)->Unit(benchmark::kMillisecond);
 
 // The whole scene once at 60 frames a second, each frame finished: its
-// construction, mean and longest frame as counters (milliseconds).
+// construction, mean and longest frame as counters (milliseconds), and the
+// scene time of the longest (seconds).
 void BM_BugsScenePlayed(benchmark::State& state)
 {
     openContext();
@@ -141,19 +142,23 @@ void BM_BugsScenePlayed(benchmark::State& state)
         BugsScene scene(&resources);
         glFinish();
         state.counters["construction_ms"] = ms(clock::now() - built);
-        double longest = 0, total = 0;
+        double longest = 0, longestAt = 0, total = 0;
         int frames = 0;
         for (float t = 0; t < scene.duration; t += 1.0f / 60) {
             const auto begun = clock::now();
             scene.render(t);
             glFinish();
             const double took = ms(clock::now() - begun);
-            longest = std::max(longest, took);
+            if (took > longest) {
+                longest = took;
+                longestAt = t;
+            }
             total += took;
             ++frames;
         }
         state.counters["mean_frame_ms"] = total / frames;
         state.counters["longest_frame_ms"] = longest;
+        state.counters["longest_at_s"] = longestAt;
     }
 }
 BENCHMARK(BM_BugsScenePlayed)->Iterations(1)->Unit(benchmark::kSecond);
