@@ -24,8 +24,13 @@ float lightAngle = 0;
 
 void printGlErrors()
 {
-    for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError())
-        std::printf("%s\n", reinterpret_cast<const char*>(gluErrorString(code)));
+    for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError()) {
+        const GLubyte* text = gluErrorString(code);
+        if (text)
+            std::printf("%s\n", reinterpret_cast<const char*>(text));
+        else
+            std::printf("GL error 0x%04x\n", unsigned(code));
+    }
 }
 
 // ---- NameBlock ----------------------------------------------------------
@@ -34,6 +39,7 @@ float NameBlock::maxHeight = 50.0f;
 float NameBlock::blockWidth = 10.0f;
 float NameBlock::blockDepth = 10.0f;
 bool NameBlock::solidMode = true;
+bool NameBlock::texturedTops = true;
 
 TextureHolder& NameBlock::namesImage()
 {
@@ -109,7 +115,7 @@ int NameBlock::render(float)
         glEnd();
 
         glNormal3f(0, 1, 0);
-        if (carriesTile()) {
+        if (carriesTile() && texturedTops) {
             // The tile of this pillar's labels: 32 x 48 pixels of the image.
             const float c = float(columnLabel), r = float(rowLabel);
             glEnable(GL_TEXTURE_RECTANGLE_NV);
@@ -172,8 +178,10 @@ NamesEffect::~NamesEffect() = default;
 void NamesEffect::drawBlocks()
 {
     const float w = NameBlock::blockWidth, d = NameBlock::blockDepth;
-    NameBlock::namesImage().bind();
-    glEnable(GL_TEXTURE_RECTANGLE_NV);
+    if (NameBlock::texturedTops) {
+        NameBlock::namesImage().bind();
+        glEnable(GL_TEXTURE_RECTANGLE_NV);
+    }
     printGlErrors();
     for (int r = 0; r < rows; ++r) {
         glPushMatrix();
@@ -211,7 +219,11 @@ void NamesEffect::advance(float f)
     light->far = 150;
     light->fov = 60;
     light->beginShadowPass(*pbuffer);
+    // Depth only: with colour writes off the tiles' texture changes nothing,
+    // so the casters are drawn untextured.
+    NameBlock::texturedTops = false;
     drawBlocks();
+    NameBlock::texturedTops = true;
     light->endShadowPass(*pbuffer);
 }
 

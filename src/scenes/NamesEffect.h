@@ -48,6 +48,7 @@ public:
     static float blockWidth; // 10; the ending narrows it for a moment
     static float blockDepth; // 10
     static bool solidMode;   // true: boxes; false: outlines
+    static bool texturedTops; // false while drawing the shadow map (depth only)
     // "names.jpg", a rectangle texture addressed in pixels.
     static TextureHolder& namesImage();
 };
