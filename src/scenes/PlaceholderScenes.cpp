@@ -6,13 +6,10 @@
 // time. Cheap immediate-mode drawing only.
 #include "scenes/SceneFactory.h"
 
-#include "scenes/CreditsScene.h"
-#include "scenes/FractalTerrain.h"
 #include "timeline/Scene.h"
 
 #include <GL/gl.h>
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -96,25 +93,6 @@ private:
     float tint[3];
 };
 
-// The bugs scene's stand-in owns the landscape, built where the bugs scene
-// builds it (no random draws before it), so the credits scene gets its
-// terrain and the random sequence runs on as designed.
-class BugsPlaceholder : public PlaceholderScene {
-public:
-    explicit BugsPlaceholder(DemoResources* r)
-        : PlaceholderScene(r, 6, 96, -1, 0.7f, 0.3f, 1.0f), terrain(std::make_unique<FractalTerrain>(r))
-    {
-    }
-    std::unique_ptr<FractalTerrain> terrain;
-};
-
 } // namespace
 
 Scene* createTunnelScene(DemoResources* r) { return new PlaceholderScene(r, 3, 32, 0, 0.3f, 1.0f, 0.3f); }
-Scene* createBugsScene(DemoResources* r) { return new BugsPlaceholder(r); }
-
-void linkCreditsToBugs(Scene* credits, Scene* bugs)
-{
-    if (auto* placeholder = dynamic_cast<BugsPlaceholder*>(bugs))
-        setCreditsTerrain(credits, placeholder->terrain.get());
-}
