@@ -1,6 +1,7 @@
 // The demo start-up: the loading bar read back from the picture, and the
 // whole start-up run in-process.
 #include "resources/DemoResources.h"
+#include "shell/MainLoop.h"
 #include "shell/ShellState.h"
 #include "support/GlContext.h"
 #include "timeline/Demo.h"
@@ -69,12 +70,12 @@ TEST_F(LoadingScreen, StartUpLoadsTheShowBehind71BarsAndAppliesTheOptions)
     testing::internal::CaptureStdout();
     ASSERT_TRUE(initDemo(shell));
     std::fflush(stdout);
-    // Scenes may report their own loading in between ("seeking last points...").
+    // The scenes may report their own construction in between.
     const std::string said = testing::internal::GetCapturedStdout();
-    const std::string last = "scene to set is too high\n";
     EXPECT_EQ(said.rfind("success\n", 0), 0u) << said;
-    ASSERT_GE(said.size(), last.size()) << said;
-    EXPECT_EQ(said.substr(said.size() - last.size()), last) << said;
+    const std::string last = "scene to set is too high\n";
+    EXPECT_TRUE(said.size() >= last.size() && said.compare(said.size() - last.size(), last.size(), last) == 0)
+        << said;
     EXPECT_EQ(loadingBarDraws() - before, 71);
 
     Demo* demo = dynamic_cast<Demo*>(shell.currentEffect);
@@ -94,7 +95,7 @@ TEST_F(LoadingScreen, CaptureFromTheStartSwitchesCaptureOnAndFollowsTheFrameCloc
     shell.captureRequested = true;
     shell.startScene = 3;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(initDemo(shell));
+    ASSERT_TRUE(startUp(shell));
     testing::internal::GetCapturedStdout();
     Demo* demo = dynamic_cast<Demo*>(shell.currentEffect);
     ASSERT_NE(demo, nullptr);
