@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 using testsupport::GlTest;
@@ -69,7 +70,14 @@ TEST_F(LoadingScreen, StartUpLoadsTheShowBehind71BarsAndAppliesTheOptions)
     testing::internal::CaptureStdout();
     ASSERT_TRUE(initDemo(shell));
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "success\nscene to set is too high\n");
+    // Scene constructors may report their progress ("completed spline 10");
+    // everything else the start-up says is exactly this.
+    std::istringstream said(testing::internal::GetCapturedStdout());
+    std::string rest;
+    for (std::string line; std::getline(said, line);)
+        if (line.rfind("completed ", 0) != 0)
+            rest += line + "\n";
+    EXPECT_EQ(rest, "success\nscene to set is too high\n");
     EXPECT_EQ(loadingBarDraws() - before, 71);
 
     Demo* demo = dynamic_cast<Demo*>(shell.currentEffect);
