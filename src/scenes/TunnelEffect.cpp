@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +24,28 @@ constexpr int kMaxTileTurns = 100000;
 int tileIndex(float c)
 {
     return (20 + 10 - int(-0.5f * 20 * c)) % 20;
+}
+
+// The eye distance from which a black linear fog leaves nothing of what
+// additive blending draws: the colour becomes the fog's black, and adding
+// black changes no colour (only the unseen destination alpha would grow).
+// Infinite when the current state is anything else.
+float additiveFogCutoff()
+{
+    GLint mode = 0, dst = 0, equation = 0;
+    GLfloat colour[4] = {1, 1, 1, 1}, start = 0, end = 0;
+    glGetIntegerv(GL_FOG_MODE, &mode);
+    glGetFloatv(GL_FOG_COLOR, colour);
+    glGetFloatv(GL_FOG_START, &start);
+    glGetFloatv(GL_FOG_END, &end);
+    glGetIntegerv(GL_BLEND_DST, &dst);
+    glGetIntegerv(GL_BLEND_EQUATION, &equation);
+    if (!glIsEnabled(GL_FOG) || mode != GL_LINEAR || colour[0] != 0 || colour[1] != 0 ||
+        colour[2] != 0 || !(start < end) || !glIsEnabled(GL_BLEND) || dst != GL_ONE ||
+        equation != GL_FUNC_ADD)
+        return INFINITY;
+    // A unit's margin for rounding in the fog's own arithmetic.
+    return end + 1;
 }
 
 } // namespace
@@ -111,9 +134,20 @@ void TunnelEffect::drawRings()
     static const struct {
         float width, alpha;
     } passes[3] = {{8, 0.25f}, {4, 0.125f}, {1, 0.125f}};
+    // Rings wholly in the fog's black add nothing: skipped, the picture is
+    // the same. The eye depth of a ring point is linear in it; the nearest
+    // point of a ring with its struts lies at most a radius sideways and a
+    // strut's length ahead of the ring's centre.
+    const float cutoff = additiveFogCutoff();
+    GLfloat view[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    const float reach = radius * std::hypot(view[2], view[6]) + std::max(0.0f, -20 * view[10]);
     for (int i = 0; i < rings; ++i) {
+        const float z = ringDepth(float(i));
+        if (-(view[10] * z + view[14] + reach) >= cutoff)
+            continue;
         glPushMatrix();
-        glTranslatef(0, 0, ringDepth(float(i)));
+        glTranslatef(0, 0, z);
         glRotatef(0, 0, 0, 1);
         for (const auto& pass : passes) {
             glColor4f(1, 1, 1, pass.alpha);

@@ -41,6 +41,10 @@ int TunnelScene::render(float t)
         *white = 0;
     }
 
+    // A scene before may leave outlines on (the polygon mode is not among
+    // the state the Demo restores); the wall, the tiles and the distortion's
+    // full-screen quad are filled.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_FOG);
     glFogf(GL_FOG_START, 150);
     glFogf(GL_FOG_END, 250);

@@ -225,6 +225,20 @@ TEST_F(TunnelTest, AtBeat30ThePictureIsTheDistortedFrame)
     EXPECT_GT(differing, 640 * 480 / 4);
 }
 
+// The plane scene leaves its outline polygon mode on; the wall stays filled
+// with the ribbons' picture all the same.
+TEST_F(TunnelTest, AnOutlinePolygonModeLeftBeforeDoesNotHollowTheWall)
+{
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    for (double beats = 3.5; beats <= 4; beats += 0.05)
+        scene->render(secondsAt(beats));
+    const auto shown = testsupport::readPicture();
+    int green = 0;
+    for (size_t i = 0; i < shown.size(); i += 4)
+        green += shown[i + 1] > shown[i] + 24 && shown[i + 1] > shown[i + 2] + 24;
+    EXPECT_GT(green, 50000);
+}
+
 TEST_F(TunnelTest, GrabsCapture3After5SecondsAndFinishesAt32Beats)
 {
     EXPECT_EQ(scene->grabTexture, resources->get("Capture3"));
