@@ -107,6 +107,31 @@ TEST_F(TunnelTest, RingsKeepTheirPlacesAlongTheFlight)
     }
 }
 
+// Rings deep in the fog are left out only where the black fog would have
+// made them add nothing: a fog colour a hair off black keeps every ring
+// drawn and must give the same picture.
+TEST_F(TunnelTest, RingsLeftOutInTheFogChangeNoPixel)
+{
+    TunnelEffect& tube = *scene->tube;
+    for (double beats : {2.0, 4.0, 4.3, 12.2}) {
+        scene->render(secondsAt(beats)); // the camera, fog and blending of that frame
+        std::vector<unsigned char> pictures[2];
+        for (float red : {0.0f, 1e-9f}) {
+            const GLfloat fog[4] = {red, 0, 0, 0};
+            glFogfv(GL_FOG_COLOR, fog);
+            glClear(GL_COLOR_BUFFER_BIT);
+            tube.drawRings();
+            pictures[red != 0] = testsupport::readPicture();
+        }
+        EXPECT_GT(litPixels(pictures[0]), 10000) << beats;
+        int differing = 0;
+        for (size_t i = 0; i < pictures[0].size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                differing += pictures[0][i + c] != pictures[1][i + c];
+        EXPECT_EQ(differing, 0) << beats;
+    }
+}
+
 // Camera01 flies inside the tube (radius 30 about the y axis) without
 // touching it, its target ahead, forward (+y) as the pulse falls from its
 // peak towards its floor (frames ~90 down to ~6); frames 0 and 100 show the
