@@ -106,5 +106,17 @@ void BM_TunnelSceneFrames(benchmark::State& state)
 }
 BENCHMARK(BM_TunnelSceneFrames)->Unit(benchmark::kMillisecond)->Iterations(740);
 
+// Building the scene once the shared resources exist: the 200 ribbon
+// curves, the ring's display list and "tunnel.3ds".
+void BM_TunnelSceneConstruction(benchmark::State& state)
+{
+    TunnelScene& tunnel = scene();
+    DemoResources* resources = static_cast<DemoResources*>(tunnel.tube->resources);
+    for (auto _ : state) {
+        TunnelScene another(resources);
+        benchmark::DoNotOptimize(another.tube.get());
+    }
+}
+BENCHMARK(BM_TunnelSceneConstruction)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "scenes/TunnelScene.h"
 #include "support/FrameRun.h"
 #include "support/GlContext.h"
+#include "support/TestArchive.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -290,6 +291,22 @@ TEST_F(TunnelTest, GrabsCapture3After5SecondsAndFinishesAt32Beats)
 
     EXPECT_EQ(scene->render(scene->duration - 0.001f), 0);
     EXPECT_EQ(scene->render(scene->duration), 1);
+}
+
+// Without its camera file (and without rhythm animations) the scene still
+// plays its frames, distortion included, and says what is missing.
+TEST_F(TunnelTest, WithoutItsDataItSaysSoAndStillPlays)
+{
+    testsupport::TestArchive archive({testsupport::member("other.txt", std::string("x"))});
+    DemoResources empty(archive.path(), archive.directory());
+    testing::internal::CaptureStdout();
+    TunnelScene bare(&empty);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("file tunnel.3ds not properly loaded"), std::string::npos) << said;
+    for (double beats : {2.0, 12.0, 29.0, 32.0})
+        bare.render(secondsAt(beats));
+    EXPECT_TRUE(bare.distorted);
+    EXPECT_TRUE(bare.grabbed);
 }
 
 // The show from the tunnel on: the flight before, during and after the
