@@ -96,7 +96,6 @@ private:
 } // namespace
 
 Scene* createPlaneScene(DemoResources* r) { return new PlaceholderScene(r, 1, 32, 3, 1.0f, 0.6f, 0.2f); }
-Scene* createLineCubeScene(DemoResources* r) { return new PlaceholderScene(r, 2, 32, 0, 0.9f, 0.9f, 0.2f); }
 Scene* createGreetsScene(DemoResources* r) { return new PlaceholderScene(r, 4, 32, 0, 0.2f, 0.9f, 0.9f); }
 Scene* createCreditsScene(DemoResources* r) { return new PlaceholderScene(r, 5, 64, 1, 0.3f, 0.4f, 1.0f); }
 Scene* createBugsScene(DemoResources* r) { return new PlaceholderScene(r, 6, 96, -1, 0.7f, 0.3f, 1.0f); }

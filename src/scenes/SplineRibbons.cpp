@@ -63,6 +63,7 @@ void SplineRibbons::setCubeAngle(float angle)
                             r[2][0] * n.x + r[2][1] * n.y + r[2][2] * n.z};
         planes[f].distance = 11;
     }
+    verticesValid = false;
 }
 
 Vec3 SplineRibbons::projectToCube(const Vec3& p) const
@@ -98,20 +99,39 @@ void SplineRibbons::strokeAt(int curve, float x, Vec3* samples) const
 
 int SplineRibbons::render(float x)
 {
-    // One stroke's segments as client arrays: the same GL_LINES, colours and
-    // order as vertex-by-vertex drawing, in three calls per stroke.
-    Vec3 samples[sampleCount];
-    Vec3 vertices[2 * kSegments];
-    float colours[2 * kSegments][4];
-    for (int k = 1; k <= kSegments; ++k) {
-        const float green = float(16 - k) / 15;
-        for (int end = 0; end < 2; ++end) {
-            float* colour = colours[2 * (k - 1) + end];
-            colour[0] = 0;
-            colour[1] = green;
-            colour[2] = 0;
-            colour[3] = alpha * 0.125f;
+    // Every stroke's segments in one client array, drawn once per width.
+    // Under the additive blending the owners use, the sum each pixel gets
+    // does not depend on the order of the segments, so this gives the same
+    // picture as drawing stroke by stroke with three passes each, with 3
+    // draw calls and line-width changes instead of 600.
+    const int perStroke = 2 * kSegments;
+    // Owners draw the same strokes through several cameras in one frame:
+    // the segments only change with x or the cube.
+    if (!verticesValid || x != verticesX) {
+        Vec3 samples[sampleCount];
+        for (int i = 0; i < curveCount; ++i) {
+            strokeAt(i, x, samples);
+            Vec3* v = &vertices[i * perStroke];
+            for (int k = 1; k <= kSegments; ++k) {
+                v[2 * (k - 1)] = samples[k - 1];
+                v[2 * (k - 1) + 1] = samples[k];
+            }
         }
+        verticesX = x;
+        verticesValid = true;
+    }
+    // Head segment full green, the tail fading to 1/15.
+    if (colourAlpha != alpha) {
+        colourAlpha = alpha;
+        for (int i = 0; i < curveCount; ++i)
+            for (int k = 1; k <= kSegments; ++k)
+                for (int end = 0; end < 2; ++end) {
+                    float* colour = colours[i * perStroke + 2 * (k - 1) + end];
+                    colour[0] = 0;
+                    colour[1] = float(16 - k) / 15;
+                    colour[2] = 0;
+                    colour[3] = alpha * 0.125f;
+                }
     }
 
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
@@ -119,19 +139,12 @@ int SplineRibbons::render(float x)
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, vertices);
     glColorPointer(4, GL_FLOAT, 0, colours);
-    for (int i = 0; i < curveCount; ++i) {
-        strokeAt(i, x, samples);
-        for (int k = 1; k <= kSegments; ++k) {
-            vertices[2 * (k - 1)] = samples[k - 1];
-            vertices[2 * (k - 1) + 1] = samples[k];
-        }
-        for (float width : kLineWidths) {
-            glLineWidth(width);
-            glDrawArrays(GL_LINES, 0, 2 * kSegments);
-        }
+    for (float width : kLineWidths) {
+        glLineWidth(width);
+        glDrawArrays(GL_LINES, 0, curveCount * perStroke);
     }
     glPopClientAttrib();
     // The current colour as the last segment left it.
-    glColor4fv(colours[2 * kSegments - 1]);
+    glColor4fv(colours[curveCount * perStroke - 1]);
     return 0;
 }

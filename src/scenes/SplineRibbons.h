@@ -41,7 +41,16 @@ public:
     // 2 and 1 (leaves the line width at 1). Returns 0.
     int render(float x) override;
 
-    CubePlane planes[6];
+    CubePlane planes[6];              // set through setCubeAngle, which render notices
     ClosedBSpline curves[curveCount]; // 14 control points each, never changed
     float alpha = 1;                  // brightness factor, set by the owner
+
+private:
+    // The segments of every stroke as GL_LINES vertex pairs and their
+    // colours, rebuilt by render when x, the cube or alpha changed.
+    Vec3 vertices[curveCount * 2 * (sampleCount - 1)];
+    float colours[curveCount * 2 * (sampleCount - 1)][4];
+    float colourAlpha = -1;     // the alpha the colours were built for
+    float verticesX = 0;        // the x the vertices were built for,
+    bool verticesValid = false; // with the cube as it is now
 };

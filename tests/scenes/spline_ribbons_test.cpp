@@ -157,6 +157,16 @@ TEST_F(SplineRibbonsPicture, GreenGlowScaledByAlphaAndStateLeftClean)
     EXPECT_GT(quarter, 0);
     EXPECT_LT(quarter, full / 2) << "alpha dims the strokes";
 
+    // A new cube angle moves the strokes, even at the same x.
+    glClear(GL_COLOR_BUFFER_BIT);
+    r.alpha = 1;
+    const auto turnedBefore = (r.render(0.8f), testsupport::readPicture());
+    r.setCubeAngle(1.3f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    r.render(0.8f);
+    EXPECT_NE(testsupport::readPicture(), turnedBefore) << "the strokes follow the cube";
+    r.setCubeAngle(0.3f);
+
     glClear(GL_COLOR_BUFFER_BIT);
     r.alpha = 0;
     r.render(0.8f);

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 
 using testsupport::GlTest;
@@ -70,14 +69,12 @@ TEST_F(LoadingScreen, StartUpLoadsTheShowBehind71BarsAndAppliesTheOptions)
     testing::internal::CaptureStdout();
     ASSERT_TRUE(initDemo(shell));
     std::fflush(stdout);
-    // Scene constructors may report their progress ("completed spline 10");
-    // everything else the start-up says is exactly this.
-    std::istringstream said(testing::internal::GetCapturedStdout());
-    std::string rest;
-    for (std::string line; std::getline(said, line);)
-        if (line.rfind("completed ", 0) != 0)
-            rest += line + "\n";
-    EXPECT_EQ(rest, "success\nscene to set is too high\n");
+    // Besides the progress lines of the scenes' ribbon curves, the start-up
+    // says only these two things.
+    std::string said = testing::internal::GetCapturedStdout();
+    for (size_t at; (at = said.find("completed spline ")) != std::string::npos;)
+        said.erase(at, said.find('\n', at) + 1 - at);
+    EXPECT_EQ(said, "success\nscene to set is too high\n");
     EXPECT_EQ(loadingBarDraws() - before, 71);
 
     Demo* demo = dynamic_cast<Demo*>(shell.currentEffect);

@@ -1,0 +1,212 @@
+// linecube_scene_test.cpp -- the line-cube scene's grid cells, its camera
+// passes and their weights, the camera mix of its data, and what its phases
+// put on the screen.
+//
+// Relies on the show's own archive in the build folder and a real GL context.
+#include "resources/DemoResources.h"
+#include "scenes/LineCubeScene.h"
+#include "scenes/SplineRibbons.h"
+#include "support/FrameRun.h"
+#include "support/GlContext.h"
+#include "swf/swfScript.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+float secondsAt(double beats)
+{
+    return float(beats * 60.0 / 130.0);
+}
+
+class LineCubeSceneTest : public testsupport::GlTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        GlTest::SetUpTestSuite();
+        resources = new DemoResources();
+        testing::internal::CaptureStdout();
+        scene = new LineCubeScene(resources);
+        testing::internal::GetCapturedStdout();
+    }
+    static void TearDownTestSuite()
+    {
+        delete scene;
+        delete resources;
+    }
+
+    static DemoResources* resources;
+    static LineCubeScene* scene;
+};
+DemoResources* LineCubeSceneTest::resources = nullptr;
+LineCubeScene* LineCubeSceneTest::scene = nullptr;
+
+TEST_F(LineCubeSceneTest, CellsCoverTheirRingAndSpokeAndWrapAround)
+{
+    // The grid seen head-on: 8 pixels a unit, centred in the picture.
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(-40, 40, -30, 30, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+
+    const float sector = 6.28318f / 19;
+    struct Probe {
+        float radius, angle;
+        bool lit;
+    };
+    const struct {
+        int ring, spoke;
+        std::vector<Probe> probes;
+        const char* what;
+    } cases[] = {
+        {9, 18,
+         {{7, 18.5f * sector, true}, {17, 18.5f * sector, true}, {28, 18.5f * sector, true},
+          {17, 18.1f * sector, true}, {17, 18.9f * sector, true},
+          {3, 18.5f * sector, false}, {33, 18.5f * sector, false}, {17, 17.5f * sector, false},
+          {17, 0.5f * sector, false}},
+         "the last ring reaches back to radius 5, the last spoke to the full turn"},
+        {0, 0,
+         {{6.4f, 0.5f * sector, true}, {4, 0.5f * sector, false}, {9.5f, 0.5f * sector, false},
+          {6.4f, 1.5f * sector, false}, {6.4f, 18.5f * sector, false}},
+         "the first cell: radius 5 to 7.78, angle 0 to one sector"},
+        {10, 19, {{6.4f, 0.5f * sector, true}, {9.5f, 0.5f * sector, false}}, "ring 10 and spoke 19 wrap to 0"},
+        {4, -1, {{17.5f, 18.5f * sector, true}, {17.5f, 0.5f * sector, false}}, "spoke -1 is the last spoke"},
+    };
+    for (const auto& c : cases) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        scene->drawCell(c.ring, c.spoke);
+        const auto picture = testsupport::readPicture();
+        for (const Probe& p : c.probes) {
+            const int x = int(std::lround(320 + 8 * p.radius * std::cos(p.angle)));
+            const int y = int(std::lround(240 - 8 * p.radius * std::sin(p.angle)));
+            EXPECT_EQ(testsupport::pixelAt(picture, x, y).r > 128, p.lit)
+                << c.what << ": cell (" << c.ring << ", " << c.spoke << ") at radius " << p.radius
+                << ", angle " << p.angle;
+        }
+    }
+}
+
+TEST_F(LineCubeSceneTest, CamerasWithWeightZeroAreSkippedAndCamera05TakesTheLastFourBeats)
+{
+    const struct {
+        float beat;
+        float weights[4];
+        std::vector<std::string> cameras;
+        std::vector<float> passWeights;
+    } cases[] = {
+        {10, {0, 0.5f, 0, 1.2f}, {"Camera02", "Camera04"}, {0.5f, 1.2f}},
+        {2, {1, 1, 1, 1}, {"Camera01", "Camera02", "Camera03", "Camera04"}, {1, 1, 1, 1}},
+        {27.99f, {0.3f, 0, 0, 0}, {"Camera01"}, {0.3f}},
+        {5, {0, 0, 0, 0}, {}, {}},
+        {28, {0.3f, 0.4f, 0.5f, 0.6f}, {"Camera05"}, {1}},
+        {31.9f, {0, 0, 0, 0}, {"Camera05"}, {1}},
+    };
+    for (const auto& c : cases) {
+        for (int k = 0; k < 4; ++k)
+            scene->layerColours[k][3] = c.weights[k];
+        scene->beat = c.beat;
+        scene->pulse = 0.3f;
+        scene->drawCameraPasses(secondsAt(c.beat), 2.4f);
+        ASSERT_EQ(scene->passCount, int(c.cameras.size())) << "beat " << c.beat;
+        for (int i = 0; i < scene->passCount; ++i) {
+            EXPECT_EQ(scene->passCameras[i], c.cameras[i]) << "beat " << c.beat;
+            EXPECT_FLOAT_EQ(scene->passWeights[i], c.passWeights[i]) << "beat " << c.beat;
+        }
+        if (!c.cameras.empty()) {
+            // The ribbons keep the last pass's weight for the next head-on pass.
+            EXPECT_FLOAT_EQ(scene->ribbons->alpha, c.passWeights.back()) << "beat " << c.beat;
+            EXPECT_FLOAT_EQ(scene->cubeWeight, c.passWeights.back()) << "beat " << c.beat;
+        }
+    }
+}
+
+// Whatever the pulse, some camera is drawn: "linecube.swf" has no frame
+// position in 0..8 where all four weights are 0, and it cuts between them.
+TEST_F(LineCubeSceneTest, TheCameraMixNeverGoesBlack)
+{
+    ASSERT_NE(scene->animation, nullptr);
+    int cameraChanges = 0, strongest = -1;
+    for (double position = 0; position <= 8.0001; position += 0.05) {
+        scene->animation->update(position);
+        float sum = 0, best = 0;
+        int bestCamera = -1;
+        for (int k = 0; k < 4; ++k) {
+            sum += scene->layerColours[k][3];
+            if (scene->layerColours[k][3] > best) {
+                best = scene->layerColours[k][3];
+                bestCamera = k;
+            }
+        }
+        EXPECT_GT(sum, 0.5f) << "frame position " << position;
+        cameraChanges += bestCamera != strongest;
+        strongest = bestCamera;
+    }
+    EXPECT_GE(cameraChanges, 4) << "every camera leads somewhere on the way up";
+}
+
+TEST_F(LineCubeSceneTest, TheRoseCurveStartsAtTheCentreAndFillsAtMost300Cells)
+{
+    EXPECT_EQ(scene->rosePoints[0].x, 0.0f);
+    EXPECT_EQ(scene->rosePoints[0].y, 0.0f);
+    EXPECT_GT(scene->rosePointCount, 100);
+    EXPECT_LE(scene->rosePointCount, LineCubeScene::maxRosePoints);
+    int ring = -1, spoke = -1;
+    LineCubeScene::cellOf(0, 0, ring, spoke);
+    EXPECT_EQ(ring, 0);
+    EXPECT_EQ(spoke, 0);
+    // Every point of the plane's unit square lands in a cell the grid has
+    // once wrapped, the point on the negative x axis included.
+    for (float x : {-1.0f, -0.5f, 0.0f, 0.7f, 1.0f})
+        for (float y : {-1.0f, -1e-7f, 0.0f, 1e-7f, 0.3f, 1.0f}) {
+            LineCubeScene::cellOf(x, y, ring, spoke);
+            EXPECT_GE(ring, 0);
+            EXPECT_LE(ring, LineCubeScene::ringCount);
+            EXPECT_GE(spoke, 0);
+            EXPECT_LE(spoke, LineCubeScene::spokeCount - 1);
+        }
+}
+
+// One frame of each phase, as the show draws it: the ribbons' green and the
+// white grid lit on a mostly dark picture.
+TEST(LineCubeFrames, EachPhaseShowsLitLinesOnADarkPicture)
+{
+    const double start = 64 * 60.0 / 130; // the scene's place on the timeline
+    const double beats[] = {2, 10, 24, 30};
+    std::string at;
+    for (double b : beats) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%s%.3f", at.empty() ? "" : ",", start + b * 60 / 130);
+        at += time;
+    }
+    const std::string folder = testsupport::freshFolder("linecube");
+    const auto run = testsupport::runFrameTool("--scene 2 --step 0.5 --at " + at + " --out " + folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    for (double b : beats) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%.3f.png", start + b * 60 / 130);
+        const auto picture = testsupport::readPngFile(folder + name);
+        ASSERT_EQ(picture.width, 640) << name;
+        int dark = 0, lit = 0, green = 0;
+        for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+            const int r = picture.rgba[i], g = picture.rgba[i + 1], bl = picture.rgba[i + 2];
+            dark += r < 24 && g < 24 && bl < 24;
+            lit += r > 96 || g > 96 || bl > 96;
+            green += g > r + 48 && g > bl + 48;
+        }
+        const int pixels = picture.width * picture.height;
+        EXPECT_GT(dark, pixels / 3) << "beat " << b;
+        EXPECT_GT(lit, pixels / 50) << "beat " << b;
+        EXPECT_GT(green, 1000) << "beat " << b << ": the ribbons";
+    }
+}
+
+} // namespace
