@@ -150,9 +150,9 @@ TEST_F(TunnelTest, TheCameraFliesDownTheTubeWithoutTouchingIt)
             pos[i] = cam->data.camera.pos[i];
             target[i] = tgt->data.target.pos[i];
         }
-        roll = cam->data.camera.roll;
+        roll = cam->data.camera.roll * 57.29583f; // lib3ds keeps radians
     };
-    float previousY = 1e9f;
+    float previousY = 1e9f, widestSway = 0, widestRoll = 0;
     for (float frame = 0; frame <= 100; frame += 0.5f) {
         Lib3dsVector pos, target;
         float roll;
@@ -163,7 +163,12 @@ TEST_F(TunnelTest, TheCameraFliesDownTheTubeWithoutTouchingIt)
         EXPECT_LT(pos[1], previousY) << frame;
         EXPECT_LT(std::fabs(roll), 25) << frame;
         previousY = pos[1];
+        widestSway = std::max(widestSway, float(std::hypot(pos[0], pos[2])));
+        widestRoll = std::max(widestRoll, std::fabs(roll));
     }
+    // It sways and rolls on the way.
+    EXPECT_GT(widestSway, 6);
+    EXPECT_GT(widestRoll, 10);
     Lib3dsVector first, last, firstTarget, lastTarget;
     float firstRoll, lastRoll;
     sample(0, first, firstTarget, firstRoll);
