@@ -34,15 +34,15 @@ TunnelScene& scene()
         resources = std::make_unique<DemoResources>();
         resources->good = 1;
         tunnel = std::make_unique<TunnelScene>(resources.get());
-        tunnel->render(1.0f); // the first frame, which sets up the pbuffer's state
-        glFinish();
     }
     return *tunnel;
 }
 
 void BM_TunnelOffscreenRibbons(benchmark::State& state)
 {
-    TunnelEffect& tube = *scene().tube;
+    TunnelScene& tunnel = scene();
+    tunnel.render(1.0f); // a frame of the scene hands the tube its pbuffer and copy
+    TunnelEffect& tube = *tunnel.tube;
     float x = 0;
     for (auto _ : state) {
         tube.drawOffscreenRibbons(x);
@@ -87,22 +87,30 @@ BENCHMARK(BM_TunnelDistortion)->Unit(benchmark::kMillisecond);
 
 // Whole frames of the scene 20 ms apart from its start to its end, as the
 // frame tool steps them; the longest frame is reported as "longest_ms".
+// Run it alone (--benchmark_filter=SceneFrames) for the scene's first frames
+// as the show sees them, right after construction.
 void BM_TunnelSceneFrames(benchmark::State& state)
 {
     TunnelScene& tunnel = scene();
     double longest = 0;
+    int longestAt = 0, frame = 0;
     float t = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         tunnel.render(t);
         glFinish();
         const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-        longest = std::max(longest, spent.count());
+        if (spent.count() > longest) {
+            longest = spent.count();
+            longestAt = frame;
+        }
+        ++frame;
         t += 0.02f;
         if (t > tunnel.duration)
             t = 0;
     }
     state.counters["longest_ms"] = longest;
+    state.counters["longest_frame"] = longestAt;
 }
 BENCHMARK(BM_TunnelSceneFrames)->Unit(benchmark::kMillisecond)->Iterations(740);
 

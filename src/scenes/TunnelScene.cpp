@@ -4,6 +4,7 @@
 #include "model/Model3ds.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
+#include "render/PBuffer.h"
 #include "resources/DemoResources.h"
 #include "scenes/SceneFactory.h"
 #include "scenes/TunnelEffect.h"
@@ -26,6 +27,86 @@ TunnelScene::TunnelScene(DemoResources* resources) : Scene(resources)
     tube = std::make_unique<TunnelEffect>(resources);
     grabTexture = static_cast<CopyScreenTexture*>(resources->get("Capture3"));
     grabTime = 5.0f;
+    warmUp();
+}
+
+namespace {
+
+// An offset map that keeps its zeros: lets the distortion draw without
+// regenerating the shared map, which would draw from the random sequence.
+class StillOffsetMap : public OffsetMap {
+public:
+    StillOffsetMap() : OffsetMap(128, 128) {}
+    void regenerate(float) override {}
+};
+
+} // namespace
+
+void TunnelScene::warmUp()
+{
+    // The driver prepares its drawing code for each new combination of
+    // state on first use, which made the first frame, and the first frame
+    // of distortion, many times longer than the others. Draw every kind of
+    // primitive of a frame once here, in both contexts, and leave the state
+    // as it was; the loading screen draws over the picture afterwards. The
+    // far plane stays at 300 for the first frame.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (pbuffer) {
+        pbuffer->makeCurrent();
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        pbuffer->restoreWindow();
+    }
+
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_FOG);
+    glFogf(GL_FOG_START, 150);
+    glFogf(GL_FOG_END, 250);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    tube->pbuffer = pbuffer;
+    tube->copy = copy512;
+    tunnelModel->evaluate(50);
+    tunnelModel->applyCamera("Camera01", 640, 480);
+    tube->cameraPosition = tunnelModel->cameraPosition("Camera01");
+    glRotatef(90, 1, 0, 0);
+    glColor4f(1, 1, 1, 0.125f);
+    tube->render(0);
+    glColor4f(1, 1, 1, 1);
+    if (simpleDsdt) {
+        StillOffsetMap still;
+        OffsetMap* shared = simpleDsdt->offsetMap;
+        simpleDsdt->offsetMap = &still;
+        simpleDsdt->render(0);
+        simpleDsdt->offsetMap = shared;
+    }
+    glFinish();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    if (pbuffer) {
+        pbuffer->makeCurrent();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glPopAttrib();
+        pbuffer->restoreWindow();
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
 }
 
 TunnelScene::~TunnelScene() = default;

@@ -43,4 +43,5 @@ public:
 
 private:
     bool distort(float t, float dt);
+    void warmUp();
 };
