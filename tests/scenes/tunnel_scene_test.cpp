@@ -5,6 +5,7 @@
 //
 // Relies on the show's own archive in the build folder and a real GL context.
 #include "model/Model3ds.h"
+#include "model/Random.h"
 #include "render/CopyScreenTexture.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
@@ -90,6 +91,36 @@ protected:
 };
 DemoResources* TunnelTest::resources = nullptr;
 TunnelScene* TunnelTest::scene = nullptr;
+
+// Construction takes the ribbons' 200 x 22 numbers from the shared random
+// sequence and no more (the driver warm-up must not step the shared offset
+// map), and leaves the GL state as it found it.
+TEST_F(TunnelTest, ConstructionDrawsOnlyTheRibbonsNumbersAndKeepsTheState)
+{
+    RandomSequence expected = programRandom();
+    for (int i = 0; i < 200 * 22; ++i)
+        expected.next();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(1, 2, 3);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    TunnelScene fresh(resources);
+    EXPECT_EQ(programRandom().next(), expected.next());
+
+    EXPECT_FALSE(glIsEnabled(GL_FOG));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    GLfloat view[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    EXPECT_FLOAT_EQ(view[12], 1);
+    EXPECT_FLOAT_EQ(view[14], 3);
+    EXPECT_FLOAT_EQ(fresh.tunnelModel->farPlane, 300);
+    glDisable(GL_DEPTH_TEST);
+}
 
 // Rings stay at the multiples of 20 along the flight: the first at the last
 // one at or behind the camera, at the camera itself when its y is one.
