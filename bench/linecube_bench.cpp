@@ -81,6 +81,25 @@ void LineCube_BuildRibbonCurves(benchmark::State& state)
 }
 BENCHMARK(LineCube_BuildRibbonCurves)->Unit(benchmark::kMicrosecond);
 
+// The whole scene built as the loading step builds it (archive members,
+// curves, grid list, rose curve, overlays), with the shared resources made.
+void LineCube_Construction(benchmark::State& state)
+{
+    scene(); // the registry's shared objects exist from here on
+    DemoResources* resources = new DemoResources();
+    {
+        QuietStdout quiet;
+        delete new LineCubeScene(resources); // creates what the registry shares
+    }
+    for (auto _ : state) {
+        QuietStdout quiet;
+        auto fresh = std::make_unique<LineCubeScene>(resources);
+        glFinish();
+        benchmark::DoNotOptimize(fresh.get());
+    }
+}
+BENCHMARK(LineCube_Construction)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 // The strokes alone: what the CPU does per ribbon render before GL.
 void LineCube_RibbonStrokes(benchmark::State& state)
 {
@@ -150,6 +169,7 @@ void LineCube_WholeScene(benchmark::State& state)
     LineCubeScene& s = *scene();
     s.start = 64 * 60.0f / 130; // its place on the timeline: the pulse follows it
     double longest = 0, total = 0;
+    float longestAt = 0;
     int frames = 0;
     for (auto _ : state) {
         for (int k = 0;; ++k) {
@@ -159,6 +179,8 @@ void LineCube_WholeScene(benchmark::State& state)
             glFinish();
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+            if (ms > longest)
+                longestAt = t;
             longest = std::max(longest, ms);
             total += ms;
             ++frames;
@@ -169,6 +191,7 @@ void LineCube_WholeScene(benchmark::State& state)
     state.counters["frames"] = frames;
     state.counters["fps"] = frames / (total / 1000);
     state.counters["longest_ms"] = longest;
+    state.counters["longest_at_s"] = longestAt;
 }
 BENCHMARK(LineCube_WholeScene)->Iterations(1)->Unit(benchmark::kMillisecond);
 

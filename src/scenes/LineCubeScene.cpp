@@ -88,6 +88,47 @@ LineCubeScene::LineCubeScene(DemoResources* resources) : Scene(resources)
 
     overlay1 = std::make_unique<COverlayImage>("tamo1.png", resources);
     overlay2 = std::make_unique<COverlayImage>("tamo2.png", resources);
+    warmUp();
+}
+
+void LineCubeScene::warmUp()
+{
+    // The driver prepares its drawing code for each new combination of
+    // state on first use, which made the scene's first frame several times
+    // longer than the others. Draw every kind of primitive of a frame once
+    // here, in both contexts, and leave the picture and the state as they
+    // were (the loading screen draws over the picture anyway).
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    const float savedAlpha = ribbons->alpha;
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDisable(GL_DEPTH_TEST);
+    drawHeadOn(0);
+    if (model->file) {
+        model->evaluate(50);
+        model->applyCamera(kCameraNames[0], 640, 480);
+    }
+    cubeWeight = 1;
+    ribbons->render(0);
+    drawLineCube();
+    glColor4f(1, 1, 1, 0.5f);
+    overlay1->render(0);
+    glFinish();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    ribbons->alpha = savedAlpha;
+    cubeWeight = 0;
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
 }
 
 LineCubeScene::~LineCubeScene() = default;

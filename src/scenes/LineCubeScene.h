@@ -74,4 +74,5 @@ public:
 
 private:
     void drawHeadOn(float a);
+    void warmUp();
 };

@@ -128,6 +128,22 @@ TEST_F(LineCubeSceneTest, CamerasWithWeightZeroAreSkippedAndCamera05TakesTheLast
     }
 }
 
+TEST_F(LineCubeSceneTest, GrabsCapture2OnceAfterOneSecondAndEndsAfter32Beats)
+{
+    testing::internal::CaptureStdout();
+    LineCubeScene fresh(resources);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fresh.grabTexture, resources->get("Capture2"));
+    EXPECT_NEAR(fresh.duration, secondsAt(32), 1e-4);
+    EXPECT_EQ(fresh.render(0.99f), 0);
+    EXPECT_EQ(fresh.render(1.0f), 0);
+    EXPECT_FALSE(fresh.grabbed);
+    EXPECT_EQ(fresh.render(1.02f), 0);
+    EXPECT_TRUE(fresh.grabbed);
+    EXPECT_EQ(fresh.render(fresh.duration - 0.001f), 0);
+    EXPECT_EQ(fresh.render(fresh.duration), 1);
+}
+
 // Whatever the pulse, some camera is drawn: "linecube.swf" has no frame
 // position in 0..8 where all four weights are 0, and it cuts between them.
 TEST_F(LineCubeSceneTest, TheCameraMixNeverGoesBlack)
@@ -204,8 +220,8 @@ TEST(LineCubeFrames, EachPhaseShowsLitLinesOnADarkPicture)
         }
         const int pixels = picture.width * picture.height;
         EXPECT_GT(dark, pixels / 3) << "beat " << b;
-        EXPECT_GT(lit, pixels / 50) << "beat " << b;
-        EXPECT_GT(green, 1000) << "beat " << b << ": the ribbons";
+        EXPECT_GT(lit, pixels / 20) << "beat " << b;
+        EXPECT_GT(green, 5000) << "beat " << b << ": the ribbons";
     }
 }
 

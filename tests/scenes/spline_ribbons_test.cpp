@@ -63,26 +63,47 @@ TEST(SplineRibbons, CurvesTake22DrawsEachAndCloseOnTheirFirstPoints)
     }
 }
 
-TEST(SplineRibbons, ProjectionOntoTheFarSideOfTheCube)
+// The effect's three edge cases: the axis-aligned cube's projection, the
+// origin, and the strokes at x = 0.
+TEST(SplineRibbons, EdgeCases)
 {
     SplineRibbons& r = ribbons();
+    r.setCubeAngle(0);
     const struct {
-        float angle;
         Vec3 p, expected;
         const char* what;
-    } cases[] = {
-        {0, {1, 2, 3}, {-11.0f / 3, -22.0f / 3, -11}, "axis-aligned cube, face z = -11"},
-        {0, {0, 0, 0}, {0, 0, 0}, "the origin stays"},
-        {0, {-4, 0, 0}, {11, 0, 0}, "straight through the centre"},
-        {1.570795f, {0, 0, 5}, {0, 0, -11}, "quarter turn keeps the faces on the axes"},
+    } projections[] = {
+        {{1, 2, 3}, {-11.0f / 3, -22.0f / 3, -11}, "axis-aligned cube, on the face z = -11"},
+        {{0, 0, 0}, {0, 0, 0}, "the origin stays"},
+        {{-4, 0, 0}, {11, 0, 0}, "straight through the centre"},
     };
-    for (const auto& c : cases) {
-        r.setCubeAngle(c.angle);
+    for (const auto& c : projections)
         expectVecNear(r.projectToCube(c.p), c.expected, 1e-4f, c.what);
-    }
 
-    // A turned cube: the result lies on the surface (on one face, inside all
-    // others) on the far side of the centre from p.
+    // At x = 0: fx = fy = 0.5, fz = 1, the head at curve parameter 2 and
+    // each sample 1/16 further back.
+    Vec3 samples[SplineRibbons::sampleCount];
+    for (int i : {0, 57, 199}) {
+        r.strokeAt(i, 0, samples);
+        for (int k = 0; k < SplineRibbons::sampleCount; ++k) {
+            const Vec3 p = r.curves[i].pointAt(2 - k * 0.0625f);
+            const Vec3 b = r.projectToCube(p);
+            expectVecNear(samples[k], {(p.x + b.x) / 2, (p.y + b.y) / 2, p.z}, 1e-4f,
+                          "x = 0, curve " + std::to_string(i) + " sample " + std::to_string(k));
+        }
+    }
+    // At x = pi/2 the x axis is fully on the curve.
+    r.strokeAt(3, 1.570795f, samples);
+    EXPECT_NEAR(samples[0].x, r.curves[3].pointAt((1.570795f + 1) * 2).x, 1e-4f);
+}
+
+// A turned cube: the result lies on the surface (on one face, inside all
+// others) on the far side of the centre, on the line through p and the origin.
+TEST(SplineRibbons, TurnedCubeProjectsOntoItsFarSide)
+{
+    SplineRibbons& r = ribbons();
+    r.setCubeAngle(1.570795f); // a quarter turn keeps the faces on the axes
+    expectVecNear(r.projectToCube({0, 0, 5}), {0, 0, -11}, 1e-4f, "quarter turn");
     r.setCubeAngle(0.7f);
     for (const Vec3& p : {Vec3{1, 2, 3}, Vec3{-7, 0.5f, 2}, Vec3{0, -9, -1}}) {
         const Vec3 q = r.projectToCube(p);
@@ -94,29 +115,9 @@ TEST(SplineRibbons, ProjectionOntoTheFarSideOfTheCube)
         EXPECT_NEAR(outermost, 0, 1e-3f);
         EXPECT_LT(vecDot(p, q), 0);
         const Vec3 c = vecCross(p, q);
-        EXPECT_NEAR(vecDot(c, c), 0, 1e-2f) << "on the line through p and the origin";
+        EXPECT_NEAR(vecDot(c, c), 0, 1e-2f);
     }
     r.setCubeAngle(0);
-}
-
-TEST(SplineRibbons, AtZeroTheStrokesSitHalfWayInXAndYOnTheCurveInZ)
-{
-    SplineRibbons& r = ribbons();
-    r.setCubeAngle(0);
-    Vec3 samples[SplineRibbons::sampleCount];
-    for (int i : {0, 57, 199}) {
-        r.strokeAt(i, 0, samples);
-        for (int k = 0; k < SplineRibbons::sampleCount; ++k) {
-            // The head at curve parameter 2, each sample 1/16 further back.
-            const Vec3 p = r.curves[i].pointAt(2 - k * 0.0625f);
-            const Vec3 b = r.projectToCube(p);
-            expectVecNear(samples[k], {(p.x + b.x) / 2, (p.y + b.y) / 2, p.z}, 1e-4f,
-                          "curve " + std::to_string(i) + " sample " + std::to_string(k));
-        }
-    }
-    // At x = pi/2 the x axis is fully on the curve.
-    r.strokeAt(3, 1.570795f, samples);
-    EXPECT_NEAR(samples[0].x, r.curves[3].pointAt((1.570795f + 1) * 2).x, 1e-4f);
 }
 
 class SplineRibbonsPicture : public testsupport::GlTest {};

@@ -52,9 +52,9 @@ Canvas tamo1()
 
     Font title(fontPath("DejaVuSans-Bold.ttf"), 64);
     Font small(fontPath("DejaVuSansMono.ttf"), 14);
-    glowText(c, title, 52, 420, "TAMO", kGreen, 8, 6, 0.7f);
-    line(c, {54, 434}, {300, 434}, glowPen(kGreen, 1.2f, 3, 0.4f));
-    glowText(c, small, 56, 452, "LINE  CUBE  //  200 RIBBONS", scaled(kPale, 0.9f), 1, 2.5f, 0.6f);
+    glowText(c, title, 52, 404, "TAMO", kGreen, 8, 6, 0.7f);
+    line(c, {54, 418}, {300, 418}, glowPen(kGreen, 1.2f, 3, 0.4f));
+    glowText(c, small, 56, 438, "LINE  CUBE  //  200 RIBBONS", scaled(kPale, 0.9f), 1, 2.5f, 0.6f);
     glowText(c, small, 520, 48, "CAM 01-04", scaled(kPale, 0.8f), 1, 2.5f, 0.6f);
     return c;
 }
