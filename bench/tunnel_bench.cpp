@@ -20,6 +20,8 @@
 
 namespace {
 
+double firstConstructionMs = 0; // the first scene, with the shared resources it creates
+
 // The headless window, its context and the show's archive, once per process.
 TunnelScene& scene()
 {
@@ -33,7 +35,10 @@ TunnelScene& scene()
             std::abort();
         resources = std::make_unique<DemoResources>();
         resources->good = 1;
+        const auto start = std::chrono::steady_clock::now();
         tunnel = std::make_unique<TunnelScene>(resources.get());
+        firstConstructionMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     return *tunnel;
 }
@@ -115,7 +120,9 @@ void BM_TunnelSceneFrames(benchmark::State& state)
 BENCHMARK(BM_TunnelSceneFrames)->Unit(benchmark::kMillisecond)->Iterations(740);
 
 // Building the scene once the shared resources exist: the 200 ribbon
-// curves, the ring's display list and "tunnel.3ds".
+// curves, the ring's display list, "tunnel.3ds" and one frame's drawing to
+// warm the driver; "first_ms" is the first construction in the process,
+// with the shared resources it creates and the driver's first preparations.
 void BM_TunnelSceneConstruction(benchmark::State& state)
 {
     TunnelScene& tunnel = scene();
@@ -124,6 +131,7 @@ void BM_TunnelSceneConstruction(benchmark::State& state)
         TunnelScene another(resources);
         benchmark::DoNotOptimize(another.tube.get());
     }
+    state.counters["first_ms"] = firstConstructionMs;
 }
 BENCHMARK(BM_TunnelSceneConstruction)->Unit(benchmark::kMillisecond)->Iterations(5);
 
