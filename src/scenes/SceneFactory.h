@@ -1,8 +1,7 @@
 // SceneFactory.h -- one create function per timeline scene, in timeline order.
 //
 // The Demo builds the scenes through these during loading. Each scene's own
-// source file defines its function; scenes not built yet are placeholders
-// (PlaceholderScenes.cpp) with the real durations.
+// source file defines its function.
 #pragma once
 
 class DemoResources;
