@@ -160,10 +160,17 @@ int Demo::render(float frameClock)
 
 void Demo::drawOverlay()
 {
+    // The overlay multiplies the frame, whatever the scene left enabled: on
+    // the frame a scene ends its state is already restored, and without
+    // blending the mask would replace the picture for one frame.
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
     glColor4f(1, 1, 1, 1);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     if (overlay)
         overlay->render(0.0f);
+    glPopAttrib();
 }
 
 void Demo::openMusic()

@@ -12,6 +12,8 @@
 #include <vector>
 
 using testsupport::GlTest;
+using testsupport::pixelAt;
+using testsupport::readPicture;
 
 namespace {
 
@@ -170,6 +172,21 @@ TEST_F(Timeline, SceneStateIsRestoredWhenTheSceneEndsAndWhiteIsCleared)
     GLint blendSource = 0;
     glGetIntegerv(GL_BLEND_SRC, &blendSource);
     EXPECT_EQ(blendSource, GL_DST_COLOR); // the overlay's blend function
+}
+
+// The overlay multiplies every frame, the one on which a scene ends (its
+// state already restored, blending off) too: on a black picture it stays
+// black instead of showing the mask.
+TEST_F(Timeline, TheOverlayMultipliesTheFrameASceneEndsOn)
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    demo.render(0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    demo.render(1.0f); // a ends
+    const std::vector<unsigned char> picture = readPicture();
+    EXPECT_EQ(pixelAt(picture, 320, 240).r, 0);
+    EXPECT_EQ(pixelAt(picture, 320, 240).g, 0);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)); // the scene's state stays restored
 }
 
 TEST_F(Timeline, TheCounterClockStartsAtTheOffset)
