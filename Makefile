@@ -28,12 +28,14 @@ test: build
 	cd $(BUILD) && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, with
+# a (dummy) audio device as always. llvmpipe draws on the calling thread
+# (LP_NUM_THREADS=0): LeakSanitizer's tracer can crash stopping its threads.
 # Objects kept for the life of the process by design are listed in
 # tests/sanitizer/lsan-lifetime.supp; every other leak fails its test.
 sanitize:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan-lifetime.supp:print_suppressions=0 \
-		$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_FLAGS=-DQUORVEX_SANITIZE=ON
+		LP_NUM_THREADS=0 $(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_FLAGS=-DQUORVEX_SANITIZE=ON
 
 # Every parser under libFuzzer (clang, ASan, UBSan) at once, FUZZ_SECONDS
 # each, seeded with the show's own members from the normal build; findings

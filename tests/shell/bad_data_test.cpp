@@ -157,6 +157,12 @@ TEST(BadData, SignalsStopTheShowWithTheirStatus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program[0] + " " + std::to_string(c.signal));
+#if defined(__SANITIZE_ADDRESS__)
+        // The show tears its window down, and LeakSanitizer then reports the
+        // unloaded GL driver's own allocations and sets the exit status.
+        if (c.program[0] == "./quorvex")
+            continue;
+#endif
         std::vector<std::string> program = c.program;
         if (program[0] == "./quorvex-frames")
             program.insert(program.end(), {"--every", "1"});

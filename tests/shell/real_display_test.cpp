@@ -438,8 +438,19 @@ class RealDisplay : public testing::TestWithParam<Case> {};
 // a crossfade scores about 0.89 on a loaded machine.
 constexpr float kSamePicture = 0.8f;
 
+// The pictures are matched against the show's own clock; under the
+// sanitizers the show runs several times slower and what it shows at a
+// moment is no longer comparable. The placement is the same in every build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST_P(RealDisplay, ShowsTheWholePictureScaledCentredBetweenBlackBars)
 {
+    if (kSanitized)
+        GTEST_SKIP() << "the real display is compared in the normal build only";
     const Case& c = GetParam();
     const std::string folder = testsupport::freshFolder(std::string("real-display-") + c.what);
     XServer server;
