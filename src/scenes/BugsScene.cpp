@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr int kMostBugs = 20000; // the show draws 450
+
 // A bug draws at most this many pixels before it settles for a red-free one
 // picked in order; a picture with few such pixels still loads in bounded time.
 constexpr long kMaxFinalPointDraws = 1L << 20;
@@ -105,6 +107,16 @@ BugsScene::BugsScene(DemoResources* resources) : Scene(resources)
     drawCount = KeyValueFile::getInt(settings, "drawCount");
     alpha = KeyValueFile::getFloat(settings, "alpha");
     delete[] text;
+    // The settings reader's messages do not say which file they are about.
+    if (!text)
+        std::printf("bugs: cannot read the settings \"bug.cfg\", the scene has no swarm\n");
+    else if (numBugs < 0 || speed < 0 || drawCount < 0 || alpha < 0)
+        std::printf("bugs: \"bug.cfg\" lacks numBugs, speed, drawCount or alpha\n");
+    // A swarm far beyond what any frame can draw is a damaged setting.
+    if (numBugs > kMostBugs) {
+        std::printf("bugs: \"bug.cfg\" asks for %d bugs, drawing %d\n", numBugs, kMostBugs);
+        numBugs = kMostBugs;
+    }
 
     Bug::resources = resources;
     const int count = std::max(numBugs, 0);

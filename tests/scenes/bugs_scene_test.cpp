@@ -440,6 +440,38 @@ TEST(BugsSceneData, APictureWithoutRedFreePixelsEndsTheSearch)
     EXPECT_EQ(scene.render(secondsAt(3)), 0);
 }
 
+// Damaged settings: said with the file's name, and a swarm size that could
+// not be allocated is cut to what a frame can draw.
+TEST(BugsSceneData, DamagedSettingsNameTheFileAndBoundTheSwarm)
+{
+    testsupport::openGlContext();
+    struct Case {
+        const char* what;
+        std::vector<packer::Member> members;
+        const char* says;
+        int bugs;
+    };
+    const Case cases[] = {
+        {"no settings", {}, "cannot read the settings \"bug.cfg\"", 0},
+        {"a key missing", {testsupport::member("bug.cfg", std::string("numBugs = 3\nspeed = 4\n"))},
+         "\"bug.cfg\" lacks", 3},
+        {"a swarm too large",
+         {testsupport::member("bug.cfg", std::string("numBugs = 2000000000\nspeed = 40\ndrawCount = 1\nalpha = 0.5\n"))},
+         "asks for 2000000000 bugs, drawing 20000", 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TestArchive archive(c.members);
+        DemoResources bare(archive.path(), archive.directory());
+        testing::internal::CaptureStdout();
+        BugsScene scene(&bare);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(std::max(scene.numBugs, 0), c.bugs);
+        EXPECT_EQ(scene.render(secondsAt(1)), 0);
+    }
+}
+
 // The show's own frames at the beats that matter: lit at 6, 30 and 60, and at
 // 94 the swarm gathered on Camera02's view of the picture, green above all.
 // A coarse step keeps it quick; at 5.2 gait units a frame the bugs still
