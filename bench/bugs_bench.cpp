@@ -3,6 +3,7 @@
 // straight lines between the feet (the difference is the leg program's own
 // cost), the terrain, and the whole scene played once.
 // Run from the build folder: the swarm's program comes from the archive.
+#include "BenchContext.h"
 #include "platform/Display.h"
 #include "platform/NvidiaGl.h"
 #include "resources/DemoResources.h"
@@ -22,19 +23,6 @@
 namespace {
 
 constexpr int kBugs = 450; // as "bug.cfg" sets it, drawn in two passes
-
-// The headless window and context, once per process.
-void openContext()
-{
-    static bool open = false;
-    if (open)
-        return;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!platform::initVideo() || !platform::createWindow("Quorvex bench", 640, 480, false) ||
-        !platform::createContext() || !platform::makeCurrent())
-        std::abort();
-    open = true;
-}
 
 // One swarm on one terrain for the whole process, seen as the scene's low
 // cameras see it: the start area, from behind and above.

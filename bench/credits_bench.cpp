@@ -1,6 +1,7 @@
 // Costs of the credits scene and the terrain on the real driver: building
 // them, the shadow-map pass, the three passes over the pillar field, the
 // melt, and the terrain's lattice. Run from the build folder (the archive).
+#include "BenchContext.h"
 #include "model/Mat4.h"
 #include "platform/Display.h"
 #include "resources/DemoResources.h"
@@ -17,18 +18,6 @@
 #include <memory>
 
 namespace {
-
-void openContext()
-{
-    static bool open = false;
-    if (open)
-        return;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!platform::initVideo() || !platform::createWindow("Quorvex bench", 640, 480, false) ||
-        !platform::createContext() || !platform::makeCurrent())
-        std::abort();
-    open = true;
-}
 
 DemoResources& resources()
 {

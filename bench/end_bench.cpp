@@ -2,6 +2,7 @@
 // bends of the creature, its lit draw (shadow map, depth pass, lit lines),
 // its line draw through the vertex program, and whole frames of both
 // movements. Runs from the build folder (the show's archive).
+#include "BenchContext.h"
 #include "platform/Display.h"
 #include "resources/DemoResources.h"
 #include "scenes/EndScene.h"
@@ -27,10 +28,7 @@ Stage& stage()
     static Stage* s = nullptr;
     if (s)
         return *s;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!platform::initVideo() || !platform::createWindow("Quorvex bench", 640, 480, false) ||
-        !platform::createContext() || !platform::makeCurrent())
-        std::abort();
+    openContext();
     s = new Stage;
     s->resources = new DemoResources();
     s->resources->good = 1;

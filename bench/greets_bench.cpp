@@ -1,6 +1,7 @@
 // Costs of the greets scene on the real driver: building it, one frame, the
 // whole scene played through (with its longest frame), and the fifteen
 // flashing rings of one camera pass.
+#include "BenchContext.h"
 #include "platform/Display.h"
 #include "resources/DemoResources.h"
 #include "scenes/FlashRing.h"
@@ -24,10 +25,7 @@ GreetsScene& scene()
     static GreetsScene* built = nullptr;
     if (built)
         return *built;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!platform::initVideo() || !platform::createWindow("Quorvex bench", 640, 480, false) ||
-        !platform::createContext() || !platform::makeCurrent())
-        std::abort();
+    openContext();
     const auto start = std::chrono::steady_clock::now();
     built = new GreetsScene(new DemoResources());
     glFinish();

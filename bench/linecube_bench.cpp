@@ -4,6 +4,7 @@
 // disc with grid and cells, and the whole scene frame by frame.
 // Run from the build folder (the scene reads the show's archive):
 //   cd build && ./quorvex_bench --benchmark_filter=LineCube
+#include "BenchContext.h"
 #include "platform/Display.h"
 #include "resources/DemoResources.h"
 #include "scenes/LineCubeScene.h"
@@ -43,18 +44,6 @@ struct QuietStdout {
     }
     int saved;
 };
-
-void openContext()
-{
-    static bool open = false;
-    if (open)
-        return;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!platform::initVideo() || !platform::createWindow("Quorvex bench", 640, 480, false) ||
-        !platform::createContext() || !platform::makeCurrent())
-        std::abort();
-    open = true;
-}
 
 // One scene per process: it loads the archive and draws from the random
 // sequence like the show.

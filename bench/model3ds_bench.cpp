@@ -2,6 +2,7 @@
 // of a few animated cameras and nodes and applying one camera to the GL
 // matrices, and the 400 curve samples one plane-scene view takes.
 //   cd build && ./quorvex_bench --benchmark_filter='Model3ds|ClosedBSpline'
+#include "BenchContext.h"
 #include "Packer.h"
 #include "Scene3ds.h"
 #include "curves/ClosedBSpline.h"
@@ -18,16 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-void openContext()
-{
-    if (platform::hasContext())
-        return;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!platform::initVideo() || !platform::createWindow("Quorvex bench", 640, 480, false) ||
-        !platform::createContext() || !platform::makeCurrent())
-        std::abort();
-}
 
 class BenchStore : public DataStore {
 public:

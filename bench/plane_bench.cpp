@@ -5,6 +5,7 @@
 //
 // Reads the show's archive; run from the build folder:
 //   cd build && ./quorvex_bench --benchmark_filter=Plane
+#include "BenchContext.h"
 #include "platform/Display.h"
 #include "resources/DemoResources.h"
 #include "scenes/PlaneScene.h"
@@ -19,16 +20,6 @@
 #include <memory>
 
 namespace {
-
-void openContext()
-{
-    if (platform::hasContext())
-        return;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!platform::initVideo() || !platform::createWindow("Quorvex bench", 640, 480, false) ||
-        !platform::createContext() || !platform::makeCurrent())
-        std::abort();
-}
 
 // One scene for every benchmark of the run: building it prints 200 lines.
 PlaneScene& planeScene()

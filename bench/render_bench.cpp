@@ -1,5 +1,6 @@
 // Costs of the render services on the real driver: the animated offset map,
 // one distortion pass, and a switch into the pbuffer's context and back.
+#include "BenchContext.h"
 #include "platform/Display.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
@@ -11,19 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-// The headless window and context, once per process.
-void openContext()
-{
-    static bool open = false;
-    if (open)
-        return;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!platform::initVideo() || !platform::createWindow("Quorvex bench", 640, 480, false) ||
-        !platform::createContext() || !platform::makeCurrent())
-        std::abort();
-    open = true;
-}
 
 void BM_MessOffsetMapRegenerate(benchmark::State& state)
 {

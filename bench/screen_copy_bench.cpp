@@ -1,5 +1,6 @@
 // Cost of one grab of the 640x480 picture into a screen-copy texture (what a
 // scene's one-time "Capture" grab does), on the real driver.
+#include "BenchContext.h"
 #include "platform/Display.h"
 #include "render/CopyScreenTexture.h"
 
@@ -9,18 +10,6 @@
 #include <cstdlib>
 
 namespace {
-
-void openContext()
-{
-    static bool open = false;
-    if (open)
-        return;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!platform::initVideo() || !platform::createWindow("Quorvex bench", 640, 480, false) ||
-        !platform::createContext() || !platform::makeCurrent())
-        std::abort();
-    open = true;
-}
 
 void BM_GrabPicture640x480(benchmark::State& state)
 {

@@ -3,6 +3,7 @@
 // tiles, the distortion as the scene runs it, and whole frames played at
 // 20 ms steps through the scene (mean and longest).
 //   cd build && ./quorvex_bench --benchmark_filter=Tunnel
+#include "BenchContext.h"
 #include "platform/Display.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
@@ -28,11 +29,7 @@ TunnelScene& scene()
     static std::unique_ptr<DemoResources> resources;
     static std::unique_ptr<TunnelScene> tunnel;
     if (!tunnel) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (!platform::hasContext() &&
-            (!platform::initVideo() || !platform::createWindow("Quorvex bench", 640, 480, false) ||
-             !platform::createContext() || !platform::makeCurrent()))
-            std::abort();
+        openContext();
         resources = std::make_unique<DemoResources>();
         resources->good = 1;
         const auto start = std::chrono::steady_clock::now();

@@ -1,0 +1,16 @@
+// BenchContext.cpp -- one headless context for every benchmark.
+#include "BenchContext.h"
+
+#include "platform/Display.h"
+
+#include <cstdlib>
+
+void openContext()
+{
+    if (platform::hasContext())
+        return;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!platform::initVideo() || !platform::createWindow("Quorvex bench", 640, 480, false) ||
+        !platform::createContext() || !platform::makeCurrent())
+        std::abort();
+}
