@@ -111,7 +111,8 @@ bool writeFile(const std::string& path, const void* data, size_t size, std::stri
         error = "cannot create " + path;
         return false;
     }
-    bool ok = std::fwrite(data, 1, size, file) == size;
+    // An empty file writes nothing: fwrite must not get a null pointer.
+    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
     ok = std::fclose(file) == 0 && ok;
     if (!ok)
         error = "cannot write " + path;
