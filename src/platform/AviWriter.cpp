@@ -7,12 +7,14 @@
 #include "platform/AviWriter.h"
 
 #include "platform/MediaOutput.h"
+#include "platform/SerialWorker.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
 }
 
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -120,10 +122,12 @@ bool AviWriter::open(const char* fileName, int fps, int w, int h)
         scratch.reset();
         return false;
     }
+    // Two frames in hand at most: one being compressed, one waiting.
+    worker = std::make_unique<SerialWorker>(2);
     return true;
 }
 
-bool AviWriter::writeRaw(const unsigned char* pixels)
+bool AviWriter::writeRaw(const unsigned char* pixels, int index)
 {
     AVFrame* f = scratch->frame;
     av_frame_unref(f);
@@ -133,13 +137,13 @@ bool AviWriter::writeRaw(const unsigned char* pixels)
     // The rows as read back, bottom first: the file's bitmaps are stored so.
     f->data[0] = const_cast<unsigned char*>(pixels);
     f->linesize[0] = width * 4;
-    f->pts = frameIndex;
+    f->pts = index;
     bool ok = file->send(*encoder, f);
     f->data[0] = nullptr;
     return ok;
 }
 
-bool AviWriter::writeFlipped(const unsigned char* pixels)
+bool AviWriter::writeFlipped(const unsigned char* pixels, int index)
 {
     AVFrame* f = scratch->frame;
     if (av_frame_make_writable(f) < 0)
@@ -155,7 +159,7 @@ bool AviWriter::writeFlipped(const unsigned char* pixels)
             std::memcpy(f->data[0] + static_cast<size_t>(y) * f->linesize[0],
                         pixels + static_cast<size_t>(height - 1 - y) * row, row);
     }
-    f->pts = frameIndex;
+    f->pts = index;
     return file->send(*encoder, f);
 }
 
@@ -163,13 +167,19 @@ bool AviWriter::writeFrame(const unsigned char* pixels)
 {
     if (!encoder || !pixels)
         return false;
-    bool ok = compressor == "raw" ? writeRaw(pixels) : writeFlipped(pixels);
-    if (!ok) {
+    if (worker->failed()) {
+        worker->drain();
         reason = file->error().empty() ? "cannot write a frame" : file->error();
         // A file that failed once is finished with what it holds.
         close();
         return false;
     }
+    auto copy = std::make_shared<std::vector<unsigned char>>(pixels, pixels + static_cast<size_t>(width) * height * 4);
+    const int index = frameIndex;
+    const bool raw = compressor == "raw";
+    worker->post([this, copy, index, raw] {
+        return raw ? writeRaw(copy->data(), index) : writeFlipped(copy->data(), index);
+    });
     frameIndex += 1;
     return true;
 }
@@ -177,8 +187,14 @@ bool AviWriter::writeFrame(const unsigned char* pixels)
 bool AviWriter::close()
 {
     bool ok = true;
+    if (worker && !worker->drain()) {
+        ok = false;
+        if (reason.empty())
+            reason = file->error().empty() ? "cannot write a frame" : file->error();
+    }
+    worker.reset();
     if (file) {
-        ok = file->finish();
+        ok = file->finish() && ok;
         if (!ok && reason.empty())
             reason = file->error();
     }

@@ -21,6 +21,7 @@ namespace media {
 class Output;
 struct Encoder;
 }
+class SerialWorker;
 
 class AviWriter {
 public:
@@ -39,8 +40,9 @@ public:
     // writeFrame does nothing and close has nothing to finish.
     bool open(const char* fileName, int fps, int width, int height);
     // Appends one frame at frameIndex and moves frameIndex on; nothing
-    // without a stream. False when the frame could not be written (the
-    // stream is then dropped).
+    // without a stream. The frame is copied and compressed on a thread of
+    // its own while the show goes on. False when an earlier frame could not
+    // be written (the stream is then dropped).
     bool writeFrame(const unsigned char* pixels);
     // Finishes the file (index and headers) and releases it. A closed writer
     // is never written again: writeFrame does nothing until the next open.
@@ -54,14 +56,16 @@ public:
     int frameIndex = 0; // position of the next frame
 
 private:
-    bool writeRaw(const unsigned char* pixels);
-    bool writeFlipped(const unsigned char* pixels);
+    // On the worker thread: frame `index` into the file.
+    bool writeRaw(const unsigned char* pixels, int index);
+    bool writeFlipped(const unsigned char* pixels, int index);
 
     std::unique_ptr<media::Output> file;
     media::Encoder* encoder = nullptr;
     struct Scratch;
     std::unique_ptr<Scratch> scratch; // frames and the colour converter
     std::string reason;
+    std::unique_ptr<SerialWorker> worker; // last: it ends (running what is queued) first
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/VideoFile.h"
 
 #include "platform/MediaOutput.h"
+#include "platform/SerialWorker.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -45,6 +46,9 @@ bool VideoFile::isLossless(const std::string& fileName)
 
 bool VideoFile::failed()
 {
+    if (worker)
+        worker->drain();
+    worker.reset();
     if (reason.empty())
         reason = file && !file->error().empty() ? file->error() : "out of memory";
     if (file)
@@ -58,7 +62,7 @@ bool VideoFile::failed()
 bool VideoFile::open(const std::string& fileName, int fps, int w, int h, int sampleRate)
 {
     reason.clear();
-    frames = samples = 0;
+    frames = samples = picturesSent = 0;
     width = w;
     height = h;
     if (fps <= 0 || w <= 0 || h <= 0 || w % 2 || h % 2) {
@@ -151,6 +155,8 @@ bool VideoFile::open(const std::string& fileName, int fps, int w, int h, int sam
             av_frame_get_buffer(s, 0) < 0)
             return failed();
     }
+    // Two frames in hand at most: one being compressed, one waiting.
+    worker = std::make_unique<SerialWorker>(2);
     return true;
 }
 
@@ -158,9 +164,19 @@ bool VideoFile::writeFrame(const unsigned char* pixels)
 {
     if (!video || !pixels)
         return false;
+    if (worker->failed())
+        return failed();
+    auto copy = std::make_shared<std::vector<unsigned char>>(pixels, pixels + static_cast<size_t>(width) * height * 4);
+    worker->post([this, copy] { return encodeFrame(copy->data()); });
+    ++frames;
+    return true;
+}
+
+bool VideoFile::encodeFrame(const unsigned char* pixels)
+{
     AVFrame* f = scratch->picture;
     if (av_frame_make_writable(f) < 0)
-        return failed();
+        return false;
     const int row = width * 4;
     if (scratch->convert) {
         // From the top row down: a negative stride turns the picture over.
@@ -172,11 +188,8 @@ bool VideoFile::writeFrame(const unsigned char* pixels)
             std::memcpy(f->data[0] + static_cast<size_t>(y) * f->linesize[0],
                         pixels + static_cast<size_t>(height - 1 - y) * row, row);
     }
-    f->pts = frames;
-    if (!file->send(*video, f))
-        return failed();
-    ++frames;
-    return true;
+    f->pts = picturesSent++;
+    return file->send(*video, f);
 }
 
 bool VideoFile::sendSound(int count)
@@ -209,13 +222,22 @@ bool VideoFile::writeSound(const int16_t* in, int count)
 {
     if (!sound || count < 0)
         return false;
+    if (worker->failed())
+        return failed();
+    auto copy = std::make_shared<std::vector<int16_t>>(in, in + 2 * static_cast<size_t>(count));
+    worker->post([this, copy, count] { return encodeSound(copy->data(), count); });
+    samples += count;
+    return true;
+}
+
+bool VideoFile::encodeSound(const int16_t* in, int count)
+{
     std::vector<int16_t>& pending = scratch->pending;
     pending.insert(pending.end(), in, in + 2 * static_cast<size_t>(count));
-    samples += count;
     const int whole = scratch->sound->nb_samples;
     while (pending.size() >= 2 * static_cast<size_t>(whole))
         if (!sendSound(whole))
-            return failed();
+            return false;
     return true;
 }
 
@@ -223,6 +245,9 @@ bool VideoFile::close()
 {
     if (!file)
         return false;
+    if (!worker->drain())
+        return failed();
+    worker.reset();
     if (sound && !scratch->pending.empty() && !sendSound(static_cast<int>(scratch->pending.size() / 2)))
         return failed();
     bool ok = file->finish();

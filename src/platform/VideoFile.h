@@ -21,6 +21,8 @@ class Output;
 struct Encoder;
 }
 
+class SerialWorker;
+
 class VideoFile {
 public:
     VideoFile();
@@ -34,10 +36,12 @@ public:
     // Creates the file: a video stream at `fps`, and a stereo sound stream at
     // `sampleRate` unless it is 0. False with the reason in error().
     bool open(const std::string& fileName, int fps, int width, int height, int sampleRate);
-    // One picture, the next frame.
+    // One picture, the next frame. Copied: compressing and writing go on
+    // on a thread of their own while the caller draws the next frame.
     bool writeFrame(const unsigned char* pixels);
     // `count` stereo samples (2 x count values), following the last ones.
     bool writeSound(const int16_t* samples, int count);
+    // Writing failures show on the next write or at close.
     // Encodes what is held back, writes the index and closes the file.
     bool close();
 
@@ -46,6 +50,9 @@ public:
     int64_t samplesWritten() const { return samples; }
 
 private:
+    // On the worker thread.
+    bool encodeFrame(const unsigned char* pixels);
+    bool encodeSound(const int16_t* samples, int count);
     bool sendSound(int count);
     bool failed();
 
@@ -55,8 +62,10 @@ private:
     struct Scratch;
     std::unique_ptr<Scratch> scratch;
     int width = 0, height = 0;
-    int64_t frames = 0, samples = 0;
+    int64_t frames = 0, samples = 0; // handed in
+    int64_t picturesSent = 0;        // handed to the encoder (worker thread)
     std::string reason;
+    std::unique_ptr<SerialWorker> worker; // last: it ends (running what is queued) first
 };
 
 } // namespace platform

@@ -73,7 +73,7 @@ void closeCapture(ShellState& shell)
         std::printf("capture: %s could not be finished: %s\n", capture.fileName.c_str(),
                     capture.writer.error().c_str());
     else
-        std::printf("capture: %d frames in %s (%s), %.1f ms each to read back and write\n",
+        std::printf("capture: %d frames in %s (%s), %.1f ms each taken from the show\n",
                     capture.recorded, capture.fileName.c_str(), capture.writer.compressor.c_str(),
                     capture.recorded ? capture.recordSeconds * 1000.0 / capture.recorded : 0.0);
 }

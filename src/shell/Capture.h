@@ -28,7 +28,7 @@ struct CaptureState {
 
     // What the recording cost, for the line printed at the end.
     int recorded = 0;             // frames written
-    double recordSeconds = 0.0;   // wall seconds spent reading back and writing them
+    double recordSeconds = 0.0;   // wall seconds the show waited for them (read-back, hand-over)
     double setAsideSeconds = 0.0; // wall seconds taken out of the frame clock, all steps
 };
 

@@ -285,7 +285,7 @@ TEST(ShowCapture, OptionMRecordsTheFirstFrameAndSigtermStillFinishesTheFile)
     ASSERT_TRUE(recording) << readAll(log);
     kill(pid, SIGTERM);
     EXPECT_EQ(waitForEnd(pid, 60), 128 + SIGTERM) << readAll(log);
-    EXPECT_NE(readAll(log).find("frames in quorvex.avi (ffv1)"), std::string::npos) << readAll(log);
+    EXPECT_NE(readAll(log).find(" frames in quorvex.avi (ffv1), "), std::string::npos) << readAll(log);
 
     MediaFile file = readMedia(folder + "/quorvex.avi", {0});
     ASSERT_TRUE(file.readable) << file.error;
