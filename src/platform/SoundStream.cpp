@@ -307,6 +307,15 @@ long long soundStreamGetSamples(SoundStream* stream)
     return stream->position;
 }
 
+int soundStreamRead(SoundStream* stream, int16_t* out, int frames)
+{
+    if (!stream || !out || frames <= 0) return 0;
+    DeviceLock lock;
+    int got = decode(*stream, out, frames);
+    stream->position += got;
+    return got;
+}
+
 int soundStreamGetLengthMs(SoundStream* stream)
 {
     return stream ? static_cast<int>(stream->length * 1000 / kRate) : 0;

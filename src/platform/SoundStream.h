@@ -65,6 +65,11 @@ bool soundStreamSetTime(SoundStream* stream, int milliseconds);
 int soundStreamGetTime(SoundStream* stream);
 // The same position in samples (for measuring).
 long long soundStreamGetSamples(SoundStream* stream);
+// Decodes up to `frames` stereo samples from the stream's position into out
+// (2 x frames values) and moves the position on, as playing would: for a
+// stream that plays on no channel (the video export). Returns how many it
+// got, fewer only at the end of the stream; 0 for a null stream.
+int soundStreamRead(SoundStream* stream, int16_t* out, int frames);
 // The stream's length in milliseconds, from the frames really in the data
 // (a cut file is as long as what is left of it); 0 for a null stream.
 int soundStreamGetLengthMs(SoundStream* stream);

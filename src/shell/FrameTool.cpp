@@ -13,6 +13,7 @@
 #include "shell/PngFile.h"
 #include "shell/StopSignals.h"
 #include "shell/ShellState.h"
+#include "shell/VideoExport.h"
 #include "shell/Window.h"
 #include "timeline/Demo.h"
 #include "timeline/Scene.h"
@@ -96,6 +97,11 @@ std::string frameToolUsage()
            "  --offset F   seconds added to scene time, as the show's option t (default 0)\n"
            "  --low        lower quality, as the show's option g\n"
            "  --music      play the soundtrack along\n"
+           "  --video FILE write the show (from --scene, up to --until) as a video with\n"
+           "               its soundtrack instead of pictures: H.264 and AAC in MP4, or,\n"
+           "               for a name ending in .mkv, lossless FFV1 and FLAC in Matroska\n"
+           "  --fps N      frames per second of the video (default 60); frame n shows\n"
+           "               the time n/N from the start\n"
            "  --help       this text\n"
            "At the end it says each scene's frames per second and the longest frames.\n"
            "Mesa's software rasteriser picks its number of threads; LP_NUM_THREADS sets it.\n"
@@ -112,6 +118,8 @@ std::string frameFileName(double t)
 
 bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std::string& error)
 {
+    bool fpsGiven = false;
+    std::string picturesAsked; // the first option about pictures
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -158,6 +166,16 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
             if (!readTimes(value, options.at))
                 return needs("a comma-separated list of times");
             ++i;
+        } else if (flag == "--video") {
+            if (!value || !*value)
+                return needs("a file name");
+            options.video = value;
+            ++i;
+        } else if (flag == "--fps") {
+            if (!readNumber(value, number) || number < 1 || number > 240 || number != std::floor(number))
+                return needs("a whole number of frames per second from 1 to 240");
+            options.fps = static_cast<int>(number);
+            ++i;
         } else if (flag == "--out") {
             if (!value || !*value)
                 return needs("a folder");
@@ -167,6 +185,19 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
             error = "quorvex-frames: unknown option " + flag + " (see --help)";
             return false;
         }
+        if (flag == "--fps")
+            fpsGiven = true;
+        if (flag == "--step" || flag == "--at" || flag == "--every" || flag == "--out")
+            picturesAsked = flag;
+    }
+    // A video has a frame at every step of its own rate, and no pictures.
+    if (options.video.empty() && fpsGiven) {
+        error = "quorvex-frames: --fps needs --video";
+        return false;
+    }
+    if (!options.video.empty() && !picturesAsked.empty()) {
+        error = "quorvex-frames: --video writes every frame at --fps, it takes no " + picturesAsked;
+        return false;
     }
     return true;
 }
@@ -219,6 +250,8 @@ int runFrameTool(int argc, char** argv)
     if (!startUp(shell))
         return stopSignal() ? stopStatus() : 1;
     Demo* demo = static_cast<Demo*>(shell.currentEffect);
+    if (!options.video.empty())
+        return exportVideo(shell, *demo, options);
     while (glGetError() != GL_NO_ERROR) {
     }
 

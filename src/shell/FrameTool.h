@@ -18,6 +18,8 @@ struct FrameToolOptions {
     float timeOffset = 0.0f;       // seconds added to scene time (the show's option t)
     bool low = false;              // lower quality (the show's option g)
     bool music = false;            // play the soundtrack along
+    std::string video;             // non-empty: write this video instead of pictures
+    int fps = 60;                  // frames per second of the video
     bool help = false;
 };
 

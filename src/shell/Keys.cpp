@@ -1,6 +1,8 @@
 // Keys.cpp -- presses in the key table turned into the shell's actions.
 #include "shell/Keys.h"
 
+#include "shell/Capture.h"
+
 #include "shell/ShellState.h"
 #include "timeline/ShowClock.h"
 
@@ -10,9 +12,15 @@ void setCapture(ShellState& shell, bool on)
 {
     if (on == shell.captureOn)
         return;
+    if (on && shell.capture.closed) {
+        // The file was finished; writing on would spoil it, and starting
+        // another would overwrite what was recorded.
+        std::printf("capture: %s is closed, capture stays off\n", shell.capture.fileName.c_str());
+        return;
+    }
     shell.captureOn = on;
     if (!on) {
-        // The capture file is closed here once capture to a file exists.
+        closeCapture(shell);
         std::printf("\n\nAVI ended\n");
     }
 }

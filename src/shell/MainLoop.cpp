@@ -5,6 +5,7 @@
 #include "shell/MainLoop.h"
 
 #include "platform/Display.h"
+#include "shell/Capture.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "shell/CommandLine.h"
@@ -30,8 +31,8 @@ int renderFrame(ShellState& shell)
         shell.currentEffect->prepareFrame();
         result = shell.currentEffect->render(static_cast<float>(clock.frameSeconds()));
     }
-    // The capture step writes the frame here once capture to a file exists,
-    // and sets its own time aside on the clock.
+    if (shell.captureOn)
+        captureStep(shell);
 
     if (shell.frameCount == 0)
         shell.fpsTimer = clock.wallSeconds();
@@ -50,8 +51,11 @@ int renderFrame(ShellState& shell)
 
 bool startUp(ShellState& shell)
 {
-    if (shell.captureRequested)
+    if (shell.captureRequested) {
+        // The file first, so that the first frame of the show is recorded.
+        openCapture(shell);
         setCapture(shell, true);
+    }
     if (!initDemo(shell)) {
         closeGlWindow(shell);
         platform::messageBox("Initialization Failed.", "ERROR", platform::BoxButtons::ok,

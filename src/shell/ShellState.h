@@ -3,6 +3,7 @@
 // the show's one clock (timeline/ShowClock.h).
 #pragma once
 
+#include "shell/Capture.h"
 #include "shell/KeyTable.h"
 
 class Effect;
@@ -26,6 +27,7 @@ struct ShellState {
     bool quit = false;
     int exitCode = 0;   // code carried by the quit message
     bool captureOn = false;
+    CaptureState capture; // the capture file and its step
     int frameCount = 0;
     double fpsTimer = 0.0;   // wall seconds of the last frame-rate print
 

@@ -3,6 +3,7 @@
 
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
+#include "shell/Capture.h"
 #include "shell/ShellState.h"
 #include "timeline/Effect.h"
 
@@ -92,7 +93,7 @@ bool openGlWindow(ShellState& shell, const char* title, int width, int height, i
 void closeGlWindow(ShellState& shell)
 {
     if (shell.captureOn) {
-        // The capture file is closed here once capture to a file exists.
+        closeCapture(shell);
         shell.captureOn = false;
     }
     if (platform::hasContext()) {

@@ -88,7 +88,10 @@ TEST(FrameTool, BadArgumentsAreRefusedAndHelpListsEveryOption)
 {
     for (const char* bad : {"--step 0", "--step 1e-9", "--every 1e-9", "--step", "--at 1,x",
                             "--at ''", "--scene -1", "--scene 8", "--scene 99", "--until abc",
-                            "--offset nan", "--offset 1e308", "--bogus"}) {
+                            "--offset nan", "--offset 1e308", "--bogus", "--video", "--fps 30",
+                            "--video v.mp4 --fps 0", "--video v.mp4 --fps 2.5",
+                            "--video v.mp4 --fps 241", "--video v.mp4 --at 1",
+                            "--video v.mp4 --step 0.1"}) {
         SCOPED_TRACE(bad);
         auto run = runFrameTool(bad);
         EXPECT_EQ(run.status, 2) << run.output;
@@ -97,7 +100,7 @@ TEST(FrameTool, BadArgumentsAreRefusedAndHelpListsEveryOption)
     auto help = runFrameTool("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* flag : {"--step", "--at", "--every", "--out", "--until", "--scene",
-                             "--offset", "--low", "--music", "--help"})
+                             "--offset", "--low", "--music", "--video", "--fps", "--help"})
         EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
 }
 

@@ -1,0 +1,266 @@
+// VideoExport.cpp -- the offline video: a driven show clock, one picture read
+// back per frame, the soundtrack decoded alongside, and a progress bar.
+#include "shell/VideoExport.h"
+
+#include "platform/Display.h"
+#include "platform/SoundStream.h"
+#include "platform/VideoFile.h"
+#include "resources/DemoResources.h"
+#include "resources/KeyValueFile.h"
+#include "shell/FrameTimes.h"
+#include "shell/FrameTool.h"
+#include "shell/ShellState.h"
+#include "shell/StopSignals.h"
+#include "timeline/Demo.h"
+#include "timeline/Scene.h"
+#include "timeline/ShowClock.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSampleRate = 44100; // the soundtrack's rate, samples per second
+
+// The soundtrack as "demo.cfg" names it, decoded on demand from a given
+// timeline time on. Without one the video is silent, and says why.
+class Soundtrack {
+public:
+    ~Soundtrack() { platform::soundStreamClose(stream); }
+
+    bool open(DemoResources& resources, double fromSeconds, std::string& why)
+    {
+        unsigned char* settings = resources.loadRaw("demo.cfg");
+        char* name = settings ? KeyValueFile::getString(reinterpret_cast<const char*>(settings), "mp3")
+                              : nullptr;
+        std::string file = name ? name : "";
+        delete[] name;
+        delete[] settings;
+        if (file.empty())
+            return why = "\"demo.cfg\" names no soundtrack", false;
+        if (!readWhole(file))
+            return why = "cannot read " + file, false;
+        stream = platform::soundStreamOpen(bytes.data(),
+                                           platform::kSoundLoadMemory | platform::kSoundMpegAccurate,
+                                           bytes.size());
+        if (!stream)
+            return why = file + " is not a playable MP3", false;
+        // To the millisecond below, then to the sample by decoding the rest.
+        const long long target = std::llround(fromSeconds * kSampleRate);
+        platform::soundStreamSetTime(stream, static_cast<int>(std::floor(fromSeconds * 1000.0)));
+        std::vector<int16_t> skipped;
+        for (long long left = target - platform::soundStreamGetSamples(stream); left > 0;) {
+            skipped.resize(2 * static_cast<size_t>(std::min(left, 4096LL)));
+            int got = platform::soundStreamRead(stream, skipped.data(), static_cast<int>(skipped.size() / 2));
+            if (got <= 0)
+                break;
+            left -= got;
+        }
+        return true;
+    }
+
+    // The next `count` stereo samples; silence past the end of the music.
+    const std::vector<int16_t>& next(int count)
+    {
+        samples.assign(2 * static_cast<size_t>(count), 0);
+        int got = 0;
+        while (got < count) {
+            int n = platform::soundStreamRead(stream, samples.data() + 2 * got, count - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        return samples;
+    }
+
+private:
+    bool readWhole(const std::string& file)
+    {
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        if (!f)
+            return false;
+        unsigned char chunk[1 << 16];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        bool ok = !std::ferror(f) && !bytes.empty();
+        std::fclose(f);
+        return ok;
+    }
+
+    std::vector<unsigned char> bytes; // the MP3; the stream decodes from it
+    platform::SoundStream* stream = nullptr;
+    std::vector<int16_t> samples;
+};
+
+std::string clockText(double seconds)
+{
+    long s = std::lround(std::max(0.0, seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+std::string progressLine(long done, long total, double seconds, int fps)
+{
+    const int kWidth = 20;
+    const double part = total > 0 ? static_cast<double>(done) / total : 1.0;
+    std::string bar(kWidth, '.');
+    std::fill(bar.begin(), bar.begin() + static_cast<int>(part * kWidth), '#');
+    const double rate = seconds > 0 ? done / seconds : 0.0;
+    char text[160];
+    std::snprintf(text, sizeof text, "[%s] %3d%%  %ld/%ld frames  %.1f fps  %.2fx real time  %s left",
+                  bar.c_str(), static_cast<int>(part * 100), done, total, rate, rate / fps,
+                  rate > 0 ? clockText((total - done) / rate).c_str() : "?");
+    return text;
+}
+
+// On a terminal the bar is redrawn in place a few times a second; into a
+// file or a pipe it is written as a line at every tenth of the way.
+class ProgressBar {
+public:
+    ProgressBar(long total, int fps) : total(total), fps(fps), terminal(isatty(2)) {}
+
+    void show(long done, double seconds)
+    {
+        if (terminal) {
+            if (done < total && seconds - lastShown < 0.25)
+                return;
+            lastShown = seconds;
+            std::fprintf(stderr, "\r%s", progressLine(done, total, seconds, fps).c_str());
+            if (done == total)
+                std::fprintf(stderr, "\n");
+            std::fflush(stderr);
+            return;
+        }
+        const int tenth = total > 0 ? static_cast<int>(done * 10 / total) : 10;
+        if (tenth == lastTenth)
+            return;
+        lastTenth = tenth;
+        std::printf("quorvex-frames: %s\n", progressLine(done, total, seconds, fps).c_str());
+    }
+
+    void end()
+    {
+        if (terminal && lastShown >= 0)
+            std::fprintf(stderr, "\n");
+    }
+
+private:
+    long total;
+    int fps;
+    bool terminal;
+    double lastShown = -1.0; // seconds of work at the last redraw
+    int lastTenth = 0;
+};
+
+long fileBytes(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+} // namespace
+
+int exportVideo(ShellState& shell, Demo& demo, const FrameToolOptions& options)
+{
+    ShowClock& clock = *shell.clock;
+    const int fps = options.fps;
+    const double start = demo.scenes[demo.current]->start;
+    const double end = options.until >= 0 ? std::min(options.until, demo.accumulated) : demo.accumulated;
+    // Frames whose time lies before the end.
+    const long total = std::max(0L, static_cast<long>(std::ceil((end - start) * fps - 1e-6)));
+    if (total == 0) {
+        std::printf("quorvex-frames: no frames between %.3f s and %.3f s\n", start, end);
+        return 1;
+    }
+
+    Soundtrack music;
+    std::string why;
+    const bool withSound = music.open(*demo.resources, start, why);
+    if (!withSound)
+        std::printf("quorvex-frames: the video has no sound: %s\n", why.c_str());
+
+    platform::VideoFile file;
+    if (!file.open(options.video, fps, platform::kPictureWidth, platform::kPictureHeight,
+                   withSound ? kSampleRate : 0)) {
+        std::printf("quorvex-frames: cannot write %s: %s\n", options.video.c_str(), file.error().c_str());
+        return 1;
+    }
+
+    std::vector<unsigned char> pixels(static_cast<size_t>(platform::kPictureWidth) *
+                                      platform::kPictureHeight * 4);
+    ProgressBar progress(total, fps);
+    FrameTimes times;
+    int glErrors = 0;
+    bool ok = true;
+    long frames = 0;
+    long long samples = 0;
+    const double began = clock.wallSeconds();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    for (; frames < total && ok; ++frames) {
+        if (stopSignal()) {
+            progress.end();
+            std::printf("quorvex-frames: stopped by signal %d at %.3f s\n", stopSignal(),
+                        start + static_cast<double>(frames) / fps);
+            break;
+        }
+        // Time from the frame number, so no error piles up over the show.
+        clock.driveTo(static_cast<double>(frames) / fps);
+        const double frameStart = clock.wallSeconds();
+        const int scene = demo.current;
+        demo.prepareFrame();
+        if (demo.render(static_cast<float>(clock.frameSeconds())) == 1) {
+            break; // the show is over: this frame is past its end
+        }
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, platform::kPictureWidth, platform::kPictureHeight, GL_BGRA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+        times.add(scene, start + static_cast<double>(frames) / fps, (clock.wallSeconds() - frameStart) * 1000.0);
+        for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+            if (glErrors++ < 10)
+                std::printf("quorvex-frames: GL error 0x%04x at %.3f s\n", e,
+                            start + static_cast<double>(frames) / fps);
+        ok = file.writeFrame(pixels.data());
+        if (ok && withSound) {
+            // The sound up to the start of the next frame.
+            const long long upTo = (static_cast<long long>(frames) + 1) * kSampleRate / fps;
+            const int count = static_cast<int>(upTo - samples);
+            ok = file.writeSound(music.next(count).data(), count);
+            samples = upTo;
+        }
+        progress.show(frames + 1, clock.wallSeconds() - began);
+    }
+    if (!ok)
+        std::printf("quorvex-frames: writing %s failed: %s\n", options.video.c_str(), file.error().c_str());
+    if (ok && !file.close()) {
+        std::printf("quorvex-frames: cannot finish %s: %s\n", options.video.c_str(), file.error().c_str());
+        ok = false;
+    }
+    const double seconds = clock.wallSeconds() - began;
+    if (ok) {
+        const double shown = static_cast<double>(frames) / fps;
+        std::printf("quorvex-frames: wrote %s: %ld frames at %d fps (%.3f s of show from %.3f s)%s, "
+                    "%.1f MB, in %.1f s: %.1f frames per second, %.2fx real time\n",
+                    options.video.c_str(), frames, fps, shown, start,
+                    withSound ? " with its sound" : "", fileBytes(options.video) / 1e6, seconds,
+                    seconds > 0 ? frames / seconds : 0.0, seconds > 0 ? shown / seconds : 0.0);
+    }
+    std::printf("%s", times.report().c_str());
+    if (glErrors)
+        std::printf("quorvex-frames: %d GL errors\n", glErrors);
+    std::fflush(stdout);
+    if (stopSignal())
+        return stopStatus();
+    const bool damaged = !demo.resources->unreadableMembers().empty();
+    return ok && !glErrors && !damaged ? 0 : 1;
+}
