@@ -136,9 +136,8 @@ public:
                 return;
             lastShown = seconds;
             std::fprintf(stderr, "\r%s", progressLine(done, total, seconds, fps).c_str());
-            if (done == total)
-                std::fprintf(stderr, "\n");
             std::fflush(stderr);
+            lineOpen = true;
             return;
         }
         const int tenth = total > 0 ? static_cast<int>(done * 10 / total) : 10;
@@ -148,10 +147,12 @@ public:
         std::printf("quorvex-frames: %s\n", progressLine(done, total, seconds, fps).c_str());
     }
 
+    // Ends the bar's line, wherever it stopped.
     void end()
     {
-        if (terminal && lastShown >= 0)
+        if (lineOpen)
             std::fprintf(stderr, "\n");
+        lineOpen = false;
     }
 
 private:
@@ -160,6 +161,7 @@ private:
     bool terminal;
     double lastShown = -1.0; // seconds of work at the last redraw
     int lastTenth = 0;
+    bool lineOpen = false; // the bar is drawn and its line not ended
 };
 
 long fileBytes(const std::string& path)
@@ -240,6 +242,7 @@ int exportVideo(ShellState& shell, Demo& demo, const FrameToolOptions& options)
         }
         progress.show(frames + 1, clock.wallSeconds() - began);
     }
+    progress.end();
     if (!ok)
         std::printf("quorvex-frames: writing %s failed: %s\n", options.video.c_str(), file.error().c_str());
     if (ok && !file.close()) {
