@@ -25,10 +25,4 @@ double counterSeconds(uint64_t counter)
     return (static_cast<double>(counter) - static_cast<double>(processStart)) / frequency;
 }
 
-long processClockMs()
-{
-    uint64_t elapsed = SDL_GetPerformanceCounter() - processStart;
-    return 1 + static_cast<long>(elapsed * 1000 / SDL_GetPerformanceFrequency());
-}
-
 } // namespace platform

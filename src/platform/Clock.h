@@ -12,8 +12,4 @@ uint64_t performanceFrequency(); // counts per second
 // A counter reading as seconds since the process started.
 double counterSeconds(uint64_t counter);
 
-// Milliseconds of wall time since the process started; starts at 1 so that
-// 0 can mean "no reading yet".
-long processClockMs();
-
 } // namespace platform
