@@ -1,6 +1,5 @@
-// Clock.h -- the two clocks of the show: the high-resolution counter the
-// sequencer bases scene time on, and a millisecond wall clock for the frame
-// clock and the start-up pause. Both count wall time, never processor time.
+// Clock.h -- the high-resolution counter under the show's one clock
+// (timeline/ShowClock.h). It counts wall time, never processor time.
 #pragma once
 
 #include <cstdint>
