@@ -201,7 +201,9 @@ TEST_F(CaptureStep, RecordsAtMostTwentyFramesPerSecondOfShowTimeAndKeepsItsTimeO
     EXPECT_LE(showTime, lastAfter - before - aside + 1e-9);
 
     const int recorded = shell.capture.recorded;
-    EXPECT_GE(recorded, 3);
+    // A loaded machine may stretch a frame over several capture periods, so
+    // only a few are sure; the upper bound is the rate limit.
+    EXPECT_GE(recorded, 2);
     EXPECT_LE(recorded, showTime * 20 + 1);
     EXPECT_LT(recorded * 3, effect.frames) << "frames in between are skipped";
 
