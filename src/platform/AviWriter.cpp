@@ -148,17 +148,7 @@ bool AviWriter::writeFlipped(const unsigned char* pixels, int index)
     AVFrame* f = scratch->frame;
     if (av_frame_make_writable(f) < 0)
         return false;
-    const int row = width * 4;
-    if (scratch->planes) {
-        // Read from the top row down: a negative stride turns the picture over.
-        const uint8_t* source[1] = {pixels + static_cast<size_t>(height - 1) * row};
-        const int stride[1] = {-row};
-        sws_scale(scratch->planes, source, stride, 0, height, f->data, f->linesize);
-    } else {
-        for (int y = 0; y < height; ++y)
-            std::memcpy(f->data[0] + static_cast<size_t>(y) * f->linesize[0],
-                        pixels + static_cast<size_t>(height - 1 - y) * row, row);
-    }
+    media::fillUpright(f, scratch->planes, pixels, width, height);
     f->pts = index;
     return file->send(*encoder, f);
 }

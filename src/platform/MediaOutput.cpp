@@ -1,6 +1,12 @@
 // MediaOutput.cpp -- container and encoders on libavformat and libavcodec.
 #include "platform/MediaOutput.h"
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+
 namespace platform::media {
 
 std::string errorText(int code)
@@ -137,6 +143,22 @@ void Output::abandon()
     fileOpen = false;
     headerWritten = false;
     av_packet_free(&packet);
+}
+
+void fillUpright(AVFrame* frame, SwsContext* convert, const unsigned char* pixels, int width,
+                 int height)
+{
+    const int row = width * 4;
+    if (convert) {
+        // From the top row down: a negative stride turns the picture over.
+        const uint8_t* source[1] = {pixels + static_cast<size_t>(height - 1) * row};
+        const int stride[1] = {-row};
+        sws_scale(convert, source, stride, 0, height, frame->data, frame->linesize);
+    } else {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(frame->data[0] + static_cast<size_t>(y) * frame->linesize[0],
+                        pixels + static_cast<size_t>(height - 1 - y) * row, row);
+    }
 }
 
 } // namespace platform::media

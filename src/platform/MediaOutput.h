@@ -16,7 +16,15 @@ extern "C" {
 #include <string>
 #include <vector>
 
+struct SwsContext;
+
 namespace platform::media {
+
+// Fills `frame` from a picture read back from GL (4 bytes a pixel, bottom
+// row first), turned upright: through `convert` into the frame's own
+// format, or copied row by row when there is no conversion.
+void fillUpright(AVFrame* frame, SwsContext* convert, const unsigned char* pixels, int width,
+                 int height);
 
 // One stream of the file and the encoder that fills it.
 struct Encoder {

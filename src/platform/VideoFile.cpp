@@ -177,17 +177,7 @@ bool VideoFile::encodeFrame(const unsigned char* pixels)
     AVFrame* f = scratch->picture;
     if (av_frame_make_writable(f) < 0)
         return false;
-    const int row = width * 4;
-    if (scratch->convert) {
-        // From the top row down: a negative stride turns the picture over.
-        const uint8_t* source[1] = {pixels + static_cast<size_t>(height - 1) * row};
-        const int stride[1] = {-row};
-        sws_scale(scratch->convert, source, stride, 0, height, f->data, f->linesize);
-    } else {
-        for (int y = 0; y < height; ++y)
-            std::memcpy(f->data[0] + static_cast<size_t>(y) * f->linesize[0],
-                        pixels + static_cast<size_t>(height - 1 - y) * row, row);
-    }
+    media::fillUpright(f, scratch->convert, pixels, width, height);
     f->pts = picturesSent++;
     return file->send(*video, f);
 }
