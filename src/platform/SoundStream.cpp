@@ -3,7 +3,15 @@
 // The device callback decodes every playing, un-paused channel's stream
 // straight into the device buffer; a stream's position counts the samples
 // handed over. Calls from the show's thread take the device lock while they
-// change a stream or a channel.
+// change a stream or a channel; the callback runs under the same lock, so a
+// seek or a pause lands between two hand-overs, never inside one.
+//
+// SDL's dummy driver plays nowhere and calls back on a sleep of its own that
+// runs about 15 % slow (it sleeps a power-of-two buffer's time per buffer
+// asked for). Its streams keep to the wall clock instead: each callback
+// hands over what the time since the channel started playing asks for, the
+// surplus decoded and dropped, so a show that follows its music runs in
+// real time there too.
 #include "platform/SoundStream.h"
 
 #include <SDL.h>
@@ -37,14 +45,22 @@ constexpr int kRate = 44100;
 struct Channel {
     SoundStream* stream = nullptr;
     bool paused = true;
+    // On a device paced by the wall clock: the counter at this channel's
+    // first hand-over since it was last un-paused (0: none yet), and the
+    // samples handed over since.
+    uint64_t playingSince = 0;
+    long long handedSince = 0;
 };
 
 struct SoundSystem {
     int bufferMs = 40;
     SDL_AudioDeviceID device = 0;
     bool deviceRunning = false;
+    bool pacedByWallClock = false; // the device plays nowhere (SDL's dummy driver)
     std::vector<Channel> channels;
     std::vector<int16_t> scratch; // one buffer of decoded stereo samples
+    SoundHandoverObserver observer = nullptr;
+    void* observerData = nullptr;
 };
 
 SoundSystem sound;
@@ -94,19 +110,46 @@ int decode(SoundStream& s, int16_t* out, int frames)
     return got;
 }
 
+// On a device paced by the wall clock: decodes and drops what the channel
+// is behind the wall clock after `frames` more are handed over now (at most
+// a second's worth a call); returns how many it dropped.
+int catchUpWithTheWallClock(Channel& ch, int frames, uint64_t now)
+{
+    if (ch.playingSince == 0) {
+        ch.playingSince = now;
+        ch.handedSince = frames;
+        return 0;
+    }
+    const double elapsed = static_cast<double>(now - ch.playingSince) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const long long due = static_cast<long long>(elapsed * kRate) + frames;
+    long long behind = std::min<long long>(due - ch.handedSince - frames, kRate);
+    int dropped = 0;
+    while (behind > 0 && !ch.stream->ended) {
+        int got = decode(*ch.stream, sound.scratch.data(), static_cast<int>(std::min<long long>(behind, frames)));
+        dropped += got;
+        behind -= got;
+    }
+    ch.handedSince += frames + dropped;
+    return dropped;
+}
+
 void SDLCALL fillDevice(void*, Uint8* bytes, int len)
 {
     auto* out = reinterpret_cast<int16_t*>(bytes);
     const int frames = len / 4;
     std::memset(bytes, 0, static_cast<size_t>(len));
     if (sound.scratch.size() < static_cast<size_t>(frames) * 2) return; // never: sized at open
+    const uint64_t now = SDL_GetPerformanceCounter();
     bool first = true;
     for (Channel& ch : sound.channels) {
         if (!ch.stream || ch.paused || ch.stream->ended) continue;
         SoundStream& s = *ch.stream;
+        if (sound.pacedByWallClock)
+            s.position += catchUpWithTheWallClock(ch, frames, now);
         int got = decode(s, sound.scratch.data(), frames);
         s.position += got;
-        s.handedAt = SDL_GetPerformanceCounter();
+        s.handedAt = now;
+        if (sound.observer) sound.observer(&s, s.position, now, sound.observerData);
         if (first) {
             std::memcpy(out, sound.scratch.data(), static_cast<size_t>(got) * 4);
             first = false;
@@ -173,6 +216,8 @@ bool soundInit(int mixRate, int maxChannels, unsigned)
         return false;
     }
     sound.channels.assign(static_cast<size_t>(std::clamp(maxChannels, 1, 64)), Channel{});
+    const char* driver = SDL_GetCurrentAudioDriver();
+    sound.pacedByWallClock = driver && std::strcmp(driver, "dummy") == 0;
     sound.deviceRunning = false; // starts when a channel is first un-paused
     // The device thread reads `sound`: at exit it must stop before `sound`
     // is destroyed. Handlers registered now run before the destructors of
@@ -264,6 +309,7 @@ bool soundSetPaused(int channel, bool paused)
     Channel& ch = sound.channels[static_cast<size_t>(channel)];
     if (!ch.stream) return false;
     ch.paused = paused;
+    if (paused) ch.playingSince = 0;
     if (!paused && !sound.deviceRunning) {
         SDL_PauseAudioDevice(sound.device, 0);
         sound.deviceRunning = true;
@@ -319,6 +365,13 @@ int soundStreamRead(SoundStream* stream, int16_t* out, int frames)
 int soundStreamGetLengthMs(SoundStream* stream)
 {
     return stream ? static_cast<int>(stream->length * 1000 / kRate) : 0;
+}
+
+void soundObserveHandovers(SoundHandoverObserver observer, void* data)
+{
+    DeviceLock lock;
+    sound.observer = observer;
+    sound.observerData = data;
 }
 
 } // namespace platform

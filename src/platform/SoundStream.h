@@ -7,7 +7,9 @@
 // thread, and libmpg123 decoding MP3 gaplessly (sample 0 of the stream is the
 // first sample the encoder was given) with sample-accurate seeking. Callers
 // use it from one thread; the device thread is reached only through these
-// functions, which lock it where they touch shared state.
+// functions, which lock it where they touch shared state. On SDL's dummy
+// driver, which plays nowhere, positions keep to the wall clock rather than
+// to the driver's own (slow) pace.
 #pragma once
 
 #include <cstddef>
@@ -61,7 +63,8 @@ bool soundSetPaused(int channel, bool paused);
 bool soundStreamSetTime(SoundStream* stream, int milliseconds);
 // The stream position in milliseconds: the end of the sound handed to the
 // device so far (or the position set, before any was handed). It advances by
-// one device buffer at a time. 0 for a null stream.
+// one device buffer at a time (on the dummy driver, by what the wall clock
+// says has played) and stops at the stream's end. 0 for a null stream.
 int soundStreamGetTime(SoundStream* stream);
 // The same position in samples (for measuring).
 long long soundStreamGetSamples(SoundStream* stream);
@@ -78,5 +81,12 @@ int soundStreamGetLengthMs(SoundStream* stream);
 // counter 0, before any sound was handed over since the stream was opened or
 // moved.
 bool soundStreamLastHandover(SoundStream* stream, long long& samples, uint64_t& counter);
+
+// For measuring and tests: called on the device's thread, with the device
+// locked, each time a stream has handed sound to the device, with the
+// stream's new position in samples and the counter reading of the hand-over.
+// Null stops it. It must not call these functions.
+using SoundHandoverObserver = void (*)(SoundStream* stream, long long position, uint64_t counter, void* data);
+void soundObserveHandovers(SoundHandoverObserver observer, void* data);
 
 } // namespace platform

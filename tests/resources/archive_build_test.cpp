@@ -1,5 +1,6 @@
 // The archive build is deterministic: packing the show's members again, and
 // authoring the archive's own pictures again, gives the same bytes.
+#include "support/TempFolder.h"
 #include "support/TestArchive.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ TEST(ArchiveBuild, PackingTwiceGivesTheSameBytes)
 {
     const std::string files = registeredMemberFiles();
     ASSERT_FALSE(files.empty());
-    const std::string out = "/tmp/quorvex-repack-" + std::to_string(getpid());
+    const testsupport::TempFolder folder("repack");
+    const std::string out = folder.file("repack");
     for (int run = 0; run < 2; ++run) {
         const std::string tag = out + "-" + std::to_string(run);
         const std::string command = std::string("'" QX_BUILD_DIR "/packer' --list '" QX_SOURCE_DIR
@@ -40,17 +42,15 @@ TEST(ArchiveBuild, PackingTwiceGivesTheSameBytes)
     EXPECT_EQ(testsupport::readFileBytes(out + "-0.cpp"), testsupport::readFileBytes(out + "-1.cpp"));
     EXPECT_EQ(testsupport::readFileBytes(out + "-0.cpp"),
               testsupport::readFileBytes(QX_BUILD_DIR "/generated/ArchiveDirectory.cpp"));
-    for (int run = 0; run < 2; ++run)
-        for (const char* ext : {".qx7", ".cpp"})
-            std::remove((out + "-" + std::to_string(run) + ext).c_str());
 }
 
 TEST(ArchiveBuild, ArchivePicturesAreAuthoredIdentically)
 {
+    const testsupport::TempFolder folder("archive-images");
     for (const char* picture : {"tamoload.png", "tamosquare.png", "gz.jpg"}) {
         std::string which = picture;
         which = which.substr(0, which.find('.'));
-        const std::string out = "/tmp/quorvex-" + std::to_string(getpid()) + "-" + picture;
+        const std::string out = folder.file(picture);
         const std::string command = "'" QX_BUILD_DIR "/archive-images' " + which + " '" + out + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << picture;
         const auto again = testsupport::readFileBytes(out);

@@ -1,11 +1,15 @@
 // FrameRun.cpp -- the frame tool through popen, PNG files through libpng.
 #include "support/FrameRun.h"
 
+#include "support/TempFolder.h"
+
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,11 +36,11 @@ FrameRun runFrameTool(const std::string& arguments)
 
 std::string freshFolder(const std::string& name)
 {
-    std::string path = testing::TempDir() + "quorvex-" + name + "-" + std::to_string(getpid());
-    std::string command = "rm -rf '" + path + "' && mkdir -p '" + path + "'";
-    if (std::system(command.c_str()) != 0)
-        ADD_FAILURE() << "cannot make " << path;
-    return path;
+    // Each test runs in a process of its own: the folders go when it ends,
+    // pass or fail.
+    static std::deque<std::unique_ptr<TempFolder>> folders;
+    folders.push_back(std::make_unique<TempFolder>(name));
+    return folders.back()->path();
 }
 
 Picture readPngFile(const std::string& path)

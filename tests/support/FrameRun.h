@@ -16,7 +16,8 @@ struct FrameRun {
 // Runs `quorvex-frames <arguments>` (arguments as on a shell command line).
 FrameRun runFrameTool(const std::string& arguments);
 
-// A fresh, empty folder for one test's pictures.
+// A fresh, empty folder for one test's pictures, in the temporary folder;
+// it is removed with everything in it when the test program ends.
 std::string freshFolder(const std::string& name);
 
 // RGBA pixels of a PNG file, top row first; empty when it cannot be read.

@@ -13,22 +13,14 @@ namespace testsupport {
 
 TestArchive::TestArchive(const std::vector<packer::Member>& members)
 {
-    char folder[] = "/tmp/quorvex-archive-XXXXXX";
-    if (!mkdtemp(folder))
-        ADD_FAILURE() << "test archive: cannot create a temporary folder";
-    folder_ = folder;
-    path_ = folder_ + "/test.qx7";
+    path_ = folder_.file("test.qx7");
     std::string error;
     if (!packer::pack(members, archive, error))
         ADD_FAILURE() << "test archive: " << error;
     write();
 }
 
-TestArchive::~TestArchive()
-{
-    std::remove(path_.c_str());
-    rmdir(folder_.c_str());
-}
+TestArchive::~TestArchive() = default;
 
 void TestArchive::write()
 {

@@ -6,6 +6,7 @@
 #include "Packer.h"
 #include "resources/ArchiveDirectory.h"
 #include "resources/DataStore.h"
+#include "support/TempFolder.h"
 
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ public:
     packer::Archive archive;
 
 private:
-    std::string folder_, path_;
+    TempFolder folder_{"archive"};
+    std::string path_;
     std::vector<const char*> names_;
     std::vector<int> offsets_, packed_, unpacked_;
     ArchiveDirectory directory_{};

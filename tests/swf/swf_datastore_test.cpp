@@ -1,6 +1,7 @@
 // loadSwf: an animation player over an archive member.
 #include "SwfTestFiles.h"
 #include "resources/DataStore.h"
+#include "support/TempFolder.h"
 #include "swf/swfScript.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ TEST(SwfDataStore, LoadSwfBuildsAPlayerFromTheMember)
     Bytes packed(compressBound(file.size()));
     uLongf packedSize = packed.size();
     ASSERT_EQ(compress(packed.data(), &packedSize, file.data(), file.size()), Z_OK);
-    const std::string path = testing::TempDir() + "swf_datastore_test_" + std::to_string(getpid()) + ".qx7";
+    const testsupport::TempFolder folder("swf-datastore");
+    const std::string path = folder.file("anim.qx7");
     FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::fwrite(packed.data(), 1, packedSize, out);
@@ -59,7 +61,6 @@ TEST(SwfDataStore, LoadSwfBuildsAPlayerFromTheMember)
               "screwup in swfScript constructor\nanimations: cannot read \"missing.swf\"\n");
     ASSERT_NE(missing, nullptr);
     missing->update(1);
-    std::remove(path.c_str());
 }
 
 } // namespace

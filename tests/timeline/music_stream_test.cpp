@@ -13,6 +13,7 @@
 #include "render/COverlayImage.h"
 #include "resources/DemoResources.h"
 #include "support/GlContext.h"
+#include "support/TempFolder.h"
 #include "support/TestArchive.h"
 #include "timeline/Demo.h"
 #include "timeline/MusicStream.h"
@@ -41,14 +42,11 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kBufferFrames = 1764; // the soundtrack's 40 ms device buffer
 
+// Removed with its files when the test program ends.
 std::string tempFolder()
 {
-    static std::string folder = [] {
-        char pattern[] = "/tmp/quorvex-music-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+    static const testsupport::TempFolder folder("music");
+    return folder.path();
 }
 
 const std::vector<uint8_t>& fixtureMp3()
@@ -174,6 +172,23 @@ long playedFrom(const std::vector<int16_t>& played, size_t compareFrames)
     return -1;
 }
 
+// Every position a stream reaches on the device thread, in order, while it
+// lives. Read it once the device is closed.
+struct HandoverLog {
+    std::vector<long long> positions;
+    std::vector<uint64_t> counters; // when each was handed over
+    HandoverLog()
+    {
+        platform::soundObserveHandovers(
+            [](platform::SoundStream*, long long at, uint64_t counter, void* data) {
+                static_cast<HandoverLog*>(data)->positions.push_back(at);
+                static_cast<HandoverLog*>(data)->counters.push_back(counter);
+            },
+            this);
+    }
+    ~HandoverLog() { platform::soundObserveHandovers(nullptr, nullptr); }
+};
+
 TEST(MusicStream, PlaysTheDecodedMp3FromWhereItWasSet)
 {
     struct Case {
@@ -191,17 +206,54 @@ TEST(MusicStream, PlaysTheDecodedMp3FromWhereItWasSet)
         if (c.setMs >= 0) music.setTimeMs(c.setMs);
         EXPECT_EQ(music.timeMs(), c.firstFrame * 1000 / kRate);
 
+        // Every position the device thread reaches, as it reaches it: the
+        // disk driver plays many times faster than real time, and a loaded
+        // machine can hold this thread back until the stream has ended.
+        HandoverLog log;
         platform::soundSetPaused(music.channel, false);
-        // The position moves in whole device buffers from where it was set.
-        std::vector<long long> seen;
-        for (int i = 0; i < 20000 && (seen.empty() || seen.back() < c.firstFrame + 3 * kBufferFrames); ++i) {
-            long long at = platform::soundStreamGetSamples(music.stream);
-            if (seen.empty() || at != seen.back()) seen.push_back(at);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        for (long long at : seen) EXPECT_EQ((at - c.firstFrame) % kBufferFrames, 0) << at;
         ASSERT_TRUE(waitForSamples(music, c.firstFrame + 4 * kBufferFrames));
-        EXPECT_EQ(playedFrom(disk.played(), 3 * kBufferFrames), c.firstFrame);
+        const std::vector<int16_t> played = disk.played(); // the device is closed: the log is still
+        const std::vector<long long>& handed = log.positions;
+        // The position moves in whole device buffers from where it was set;
+        // only the last buffer of the stream is cut short by its end.
+        const long long end = static_cast<long long>(referencePcm().size() / 2);
+        ASSERT_GE(handed.size(), 4u);
+        for (size_t i = 0; i < handed.size(); ++i) {
+            const long long expected = std::min(end, c.firstFrame + static_cast<long long>(i + 1) * kBufferFrames);
+            EXPECT_EQ(handed[i], expected) << "hand-over " << i;
+        }
+        EXPECT_EQ(playedFrom(played, 3 * kBufferFrames), c.firstFrame);
+    }
+}
+
+// SDL's dummy driver plays nowhere and calls back on a slow pace of its own
+// (40 ms of sound about every 46 ms). The music keeps to the wall clock
+// there, so that a show following it runs in real time: every hand-over
+// brings the position to the wall time since the first one, and at least
+// one whole buffer on.
+TEST(MusicStream, OnTheDummyDriverThePositionKeepsToTheWallClock)
+{
+    platform::soundClose();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const long long start = 4410; // 100 ms
+    HandoverLog log;
+    {
+        MusicStream music(nullptr);
+        music.open(fixturePath().c_str());
+        ASSERT_TRUE(music.playing());
+        music.setTimeMs(100);
+        platform::soundSetPaused(music.channel, false);
+        ASSERT_TRUE(waitForSamples(music, start + kRate)); // a second of music
+        platform::soundClose();
+    }
+    const std::vector<long long>& at = log.positions;
+    ASSERT_GE(at.size(), 3u);
+    EXPECT_EQ(at[0], start + kBufferFrames);
+    const double frequency = static_cast<double>(platform::performanceFrequency());
+    for (size_t k = 1; k < at.size(); ++k) {
+        const double wall = static_cast<double>(log.counters[k] - log.counters[0]) / frequency;
+        const long long due = start + static_cast<long long>(wall * kRate) + kBufferFrames;
+        EXPECT_NEAR(at[k], std::max(due, at[k - 1] + kBufferFrames), 1) << "hand-over " << k << " at " << wall << " s";
     }
 }
 

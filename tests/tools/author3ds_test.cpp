@@ -2,6 +2,7 @@
 // through lib3ds and the engine's data store as they were authored.
 #include "SceneText.h"
 #include "model/AuthoredScene.h"
+#include "support/TempFolder.h"
 
 #include <lib3ds/camera.h>
 #include <lib3ds/file.h>
@@ -279,8 +280,8 @@ TEST(Author3ds, BadDescriptionsNameTheirLine)
 
 TEST(Author3ds, TheProgramWritesAFileOrSaysWhatIsWrong)
 {
-    const std::string folder = "/tmp/quorvex-author3ds-" + std::to_string(getpid());
-    ASSERT_EQ(std::system(("mkdir -p " + folder).c_str()), 0);
+    const testsupport::TempFolder temp("author3ds");
+    const std::string folder = temp.path();
     const std::string good = folder + "/good.txt", bad = folder + "/bad.txt",
                       out = folder + "/out.3ds", log = folder + "/log.txt";
     std::ofstream(good) << "frames 0 10\ncamera C\n key 0 pos 0 -9 0 target 0 0 0\nend\n";
@@ -297,5 +298,4 @@ TEST(Author3ds, TheProgramWritesAFileOrSaysWhatIsWrong)
     std::stringstream printed;
     printed << std::ifstream(log).rdbuf();
     EXPECT_EQ(printed.str(), "author3ds: " + bad + ":2: missing value after '-9'\n");
-    std::system(("rm -rf " + folder).c_str());
 }

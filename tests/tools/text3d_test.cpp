@@ -8,6 +8,7 @@
 #include "tools/text3d/TextScene.h"
 
 #include "Scene3ds.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <lib3ds/file.h>
@@ -139,13 +140,10 @@ TEST(TextScene, WordsStandWhereTheirNodesPutThem)
     author3ds::Scene scene;
     std::string error;
     ASSERT_TRUE(text3d::readTextScene(description, "words.txt", scene, error)) << error;
-    char path[] = "/tmp/text3d_sceneXXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const testsupport::TempFolder folder("text3d-scene");
+    const std::string path = folder.file("scene.3ds");
     ASSERT_TRUE(author3ds::writeFile(scene, path, error)) << error;
-    Lib3dsFile* file = lib3ds_file_load(path);
-    std::remove(path);
+    Lib3dsFile* file = lib3ds_file_load(path.c_str());
     ASSERT_NE(file, nullptr);
     lib3ds_file_eval(file, 0);
     EXPECT_NE(lib3ds_file_node_by_name(file, "Camera01", LIB3DS_CAMERA_NODE), nullptr);
