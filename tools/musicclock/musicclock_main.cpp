@@ -3,7 +3,11 @@
 //
 //   musicclock [START_SCENE [SECONDS]]     (defaults: 0, to the end of the show)
 //
-// Run from the build folder (it reads bzed.qx7 and the soundtrack it names).
+// START_SCENE is the scene to start at (0 to 7), SECONDS how long to measure
+// (wall time). Run from the build folder (it reads bzed.qx7 and the
+// soundtrack it names). It needs a sound device, or SDL_AUDIODRIVER=dummy
+// (which plays nowhere and keeps to the wall clock); without either there is
+// no music to measure. Without a display it draws off-screen.
 // The timeline holds stand-in scenes with the show's durations that only note
 // the time they are handed, so the Demo runs exactly as in the show (first
 // frame lined up with the music, following it should the output slip) at
@@ -27,12 +31,43 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 namespace {
 
 constexpr double kBuffer = 0.040; // seconds handed to the device at a time
+constexpr int kSceneCount = 8;
+
+const char* const kUsage =
+    "usage: musicclock [START_SCENE [SECONDS]]\n"
+    "  plays the soundtrack through the show's sequencer and prints how far the\n"
+    "  picture's clock is from the music as heard, every 20 s and at the end.\n"
+    "  START_SCENE  the scene to start at, 0 (intro) to 7 (end); default 0\n"
+    "  SECONDS      how long to measure, in seconds of wall time; default to the\n"
+    "               end of the show\n"
+    "  Run from the build folder. Needs a sound device, or SDL_AUDIODRIVER=dummy\n"
+    "  (plays nowhere, keeps to the wall clock). Without a display it draws\n"
+    "  off-screen.\n";
+
+// A whole-text number: strtol/strtod must read all of it.
+bool readScene(const char* text, int& scene)
+{
+    char* end = nullptr;
+    long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || n < 0 || n >= kSceneCount)
+        return false;
+    scene = static_cast<int>(n);
+    return true;
+}
+
+bool readSeconds(const char* text, double& seconds)
+{
+    char* end = nullptr;
+    seconds = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(seconds) && seconds > 0;
+}
 
 struct StandIn : Scene {
     StandIn(DemoResources* r, int beats) : Scene(r) { duration = secondsForBeats(beats); }
@@ -48,8 +83,27 @@ struct StandIn : Scene {
 
 int main(int argc, char** argv)
 {
-    const int startScene = argc > 1 ? std::atoi(argv[1]) : 0;
-    const double seconds = argc > 2 ? std::atof(argv[2]) : 1e9;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+    }
+    int startScene = 0;
+    double seconds = 1e9;
+    if (argc > 3) {
+        std::printf("musicclock: too many arguments (musicclock --help)\n");
+        return 2;
+    }
+    if (argc > 1 && !readScene(argv[1], startScene)) {
+        std::printf("musicclock: the start scene \"%s\" is not one of 0 to %d (musicclock --help)\n", argv[1],
+                    kSceneCount - 1);
+        return 2;
+    }
+    if (argc > 2 && !readSeconds(argv[2], seconds)) {
+        std::printf("musicclock: \"%s\" is not a number of seconds above 0 (musicclock --help)\n", argv[2]);
+        return 2;
+    }
 
     if (!platform::initVideo() || !platform::createWindow("musicclock", 640, 480, false) ||
         !platform::createContext() || !platform::makeCurrent()) {
@@ -63,7 +117,7 @@ int main(int argc, char** argv)
         demo.append(new StandIn(&resources, b));
     demo.setScene(startScene);
     if (!demo.music || !demo.music->playing()) {
-        std::printf("musicclock: no music to measure\n");
+        std::printf("musicclock: no music to measure (it needs a sound device, or SDL_AUDIODRIVER=dummy)\n");
         return 1;
     }
     // The show's three-second pause after loading.
@@ -74,7 +128,7 @@ int main(int argc, char** argv)
     std::vector<double> offsets;
     long frames = 0;
     double nextPrint = 20.0 * std::ceil(demo.scenes[demo.current]->start / 20.0 + 1e-9);
-    double began = -1.0;
+    double began = -1.0, ended = -1.0, firstPicture = 0, lastPicture = 0;
     for (;;) {
         int current = demo.current;
         if (demo.render(0.0f) == 1)
@@ -90,8 +144,11 @@ int main(int argc, char** argv)
         if (frames == 0) {
             first = offset;
             began = now;
+            firstPicture = picture;
         }
         last = offset;
+        ended = now;
+        lastPicture = picture;
         least = std::min(least, offset);
         most = std::max(most, offset);
         sum += offset;
@@ -109,6 +166,10 @@ int main(int argc, char** argv)
     std::printf("musicclock: %ld frames; picture minus heard music: first %.2f ms, last %.2f ms, "
                 "least %.2f, greatest %.2f, mean %.2f ms\n",
                 frames, first, last, least, most, frames ? sum / frames : 0.0);
+    // A show that follows a device playing at the wrong pace runs at that pace.
+    if (ended > began)
+        std::printf("musicclock: the picture moved %.2f s in %.2f s of wall time (%.1f %% of real time)\n",
+                    lastPicture - firstPicture, ended - began, 100.0 * (lastPicture - firstPicture) / (ended - began));
     if (!offsets.empty()) {
         std::sort(offsets.begin(), offsets.end());
         auto at = [&](double q) { return offsets[static_cast<size_t>(q * (offsets.size() - 1))]; };
