@@ -4,6 +4,7 @@
 #include "shell/MainLoop.h"
 #include "shell/ShellState.h"
 #include "support/GlContext.h"
+#include "support/TempFolder.h"
 #include "timeline/Demo.h"
 #include "timeline/Scene.h"
 
@@ -89,11 +90,15 @@ TEST_F(LoadingScreen, StartUpLoadsTheShowBehind71BarsAndAppliesTheOptions)
 
 TEST_F(LoadingScreen, CaptureFromTheStartSwitchesCaptureOnAndFollowsTheFrameClock)
 {
+    // The capture file is opened at start-up: not in the build folder. The
+    // folder outlives the shell, which may still hold the file.
+    const testsupport::TempFolder folder("loading-capture");
     ShellState shell;
     shell.pauseSeconds = 0;
     shell.playMusic = false;
     shell.captureRequested = true;
     shell.startScene = 3;
+    shell.capture.fileName = folder.file("quorvex.avi");
     testing::internal::CaptureStdout();
     ASSERT_TRUE(startUp(shell));
     testing::internal::GetCapturedStdout();
