@@ -7,11 +7,10 @@
 // seek or a pause lands between two hand-overs, never inside one.
 //
 // SDL's dummy driver plays nowhere and calls back on a sleep of its own that
-// runs about 15 % slow (it sleeps a power-of-two buffer's time per buffer
-// asked for). Its streams keep to the wall clock instead: each callback
-// hands over what the time since the channel started playing asks for, the
-// surplus decoded and dropped, so a show that follows its music runs in
-// real time there too.
+// runs about 15 % slow (some 46 ms for each 40 ms buffer). Its streams keep
+// to the wall clock instead: each callback hands over what the time since
+// the channel started playing asks for, the surplus decoded and dropped, so
+// a show that follows its music runs in real time there too.
 #include "platform/SoundStream.h"
 
 #include <SDL.h>
@@ -120,7 +119,8 @@ int catchUpWithTheWallClock(Channel& ch, int frames, uint64_t now)
         ch.handedSince = frames;
         return 0;
     }
-    const double elapsed = static_cast<double>(now - ch.playingSince) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const double elapsed =
+        static_cast<double>(now - ch.playingSince) / static_cast<double>(SDL_GetPerformanceFrequency());
     const long long due = static_cast<long long>(elapsed * kRate) + frames;
     long long behind = std::min<long long>(due - ch.handedSince - frames, kRate);
     int dropped = 0;
@@ -207,6 +207,8 @@ bool soundInit(int mixRate, int maxChannels, unsigned)
     want.samples = static_cast<Uint16>(std::max(64, sound.bufferMs * kRate / 1000));
     want.callback = fillDevice;
     sound.scratch.assign(static_cast<size_t>(want.samples) * 2, 0);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    sound.pacedByWallClock = driver && std::strcmp(driver, "dummy") == 0;
     // No changes allowed: SDL converts to whatever the hardware takes and
     // calls back with exactly this buffer size.
     sound.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -216,8 +218,6 @@ bool soundInit(int mixRate, int maxChannels, unsigned)
         return false;
     }
     sound.channels.assign(static_cast<size_t>(std::clamp(maxChannels, 1, 64)), Channel{});
-    const char* driver = SDL_GetCurrentAudioDriver();
-    sound.pacedByWallClock = driver && std::strcmp(driver, "dummy") == 0;
     sound.deviceRunning = false; // starts when a channel is first un-paused
     // The device thread reads `sound`: at exit it must stop before `sound`
     // is destroyed. Handlers registered now run before the destructors of
