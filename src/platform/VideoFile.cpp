@@ -35,13 +35,34 @@ struct VideoFile::Scratch {
 VideoFile::VideoFile() = default;
 VideoFile::~VideoFile() = default;
 
-bool VideoFile::isLossless(const std::string& fileName)
+namespace {
+
+// The name's last four characters in lower case.
+std::string ending(const std::string& fileName)
 {
-    if (fileName.size() < 4)
-        return false;
+    if (fileName.size() < 5 || fileName[fileName.size() - 5] == '/')
+        return "";
     std::string end = fileName.substr(fileName.size() - 4);
     std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
-    return end == ".mkv";
+    return end;
+}
+
+} // namespace
+
+bool VideoFile::knownName(const std::string& fileName)
+{
+    const std::string end = ending(fileName);
+    return end == ".mp4" || end == ".mkv";
+}
+
+const char* VideoFile::knownEndings()
+{
+    return ".mp4 or .mkv";
+}
+
+bool VideoFile::isLossless(const std::string& fileName)
+{
+    return ending(fileName) == ".mkv";
 }
 
 bool VideoFile::failed()
@@ -67,6 +88,10 @@ bool VideoFile::open(const std::string& fileName, int fps, int w, int h, int sam
     height = h;
     if (fps <= 0 || w <= 0 || h <= 0 || w % 2 || h % 2) {
         reason = "no frame rate, or a size that is not even";
+        return false;
+    }
+    if (!knownName(fileName)) {
+        reason = "a video's name ends in " + std::string(knownEndings());
         return false;
     }
     const bool lossless = isLossless(fileName);
@@ -229,6 +254,12 @@ bool VideoFile::encodeSound(const int16_t* in, int count)
         if (!sendSound(whole))
             return false;
     return true;
+}
+
+void VideoFile::abandon()
+{
+    if (file)
+        failed();
 }
 
 bool VideoFile::close()

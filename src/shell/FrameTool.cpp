@@ -6,6 +6,7 @@
 #include "shell/FrameTool.h"
 
 #include "platform/Display.h"
+#include "platform/VideoFile.h"
 #include "resources/DemoResources.h"
 #include "shell/CommandLine.h"
 #include "shell/FrameTimes.h"
@@ -169,6 +170,12 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
         } else if (flag == "--video") {
             if (!value || !*value)
                 return needs("a file name");
+            // A file path whatever it looks like; its ending picks the kind.
+            if (!platform::VideoFile::knownName(value)) {
+                error = "quorvex-frames: --video needs a file name ending in " +
+                        std::string(platform::VideoFile::knownEndings()) + ", not " + value;
+                return false;
+            }
             options.video = value;
             ++i;
         } else if (flag == "--fps") {
@@ -270,6 +277,15 @@ int runFrameTool(int argc, char** argv)
             wanted.push_back(base + k * options.every);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+
+    // An end before the start scene leaves nothing to draw: say so, as a
+    // video does.
+    if (options.until >= 0 && options.until < base - 1e-9) {
+        std::printf("quorvex-frames: nothing to draw: --until %.3f s is before the start of scene %d "
+                    "at %.3f s\n",
+                    options.until, demo->current, base);
+        return 1;
+    }
 
     int failures = 0;
     size_t next = 0;
