@@ -32,6 +32,11 @@ struct AviWriter::Scratch {
 
 AviWriter::AviWriter() = default;
 
+std::string AviWriter::temporaryName(const std::string& fileName)
+{
+    return media::Output::temporaryName(fileName);
+}
+
 AviWriter::~AviWriter()
 {
     close();

@@ -55,6 +55,8 @@ public:
     void abandon();
 
     bool hasStream() const { return encoder != nullptr; }
+    // The name the file has while it is written: ".NAME.part" beside it.
+    static std::string temporaryName(const std::string& fileName);
     const std::string& error() const { return reason; }
 
     int width = 0, height = 0;
