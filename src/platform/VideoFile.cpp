@@ -2,6 +2,8 @@
 //
 // Encoder settings that make the bytes depend on nothing but the input: a
 // fixed number of threads and slices, and bit-exact muxing and scaling.
+// Converting and compressing run on the writer's own thread (and the
+// encoder's), so the next frame is drawn meanwhile.
 #include "platform/VideoFile.h"
 
 #include "platform/MediaOutput.h"
@@ -101,7 +103,13 @@ bool VideoFile::open(const std::string& fileName, int fps, int w, int h, int sam
 
     const AVPixelFormat format = lossless ? AV_PIX_FMT_0RGB32 : AV_PIX_FMT_YUV420P;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "threads", "4", 0);
+    // H.264 costs about twice the drawing of a frame: eight frame threads
+    // keep it ahead of the show (with four, the encoder's thread was busy
+    // 10 ms a frame and held the drawing up on a loaded machine). A fixed
+    // count, not one taken from the machine: x264's output depends on it,
+    // and the same arguments give the same bytes anywhere. FFV1 codes its
+    // four slices on four threads.
+    av_dict_set(&options, "threads", lossless ? "4" : "8", 0);
     if (lossless) {
         av_dict_set(&options, "level", "3", 0);
         av_dict_set(&options, "slices", "4", 0);
