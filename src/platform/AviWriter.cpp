@@ -32,6 +32,11 @@ struct AviWriter::Scratch {
 
 AviWriter::AviWriter() = default;
 
+std::string AviWriter::temporaryName(const std::string& fileName)
+{
+    return media::Output::temporaryName(fileName);
+}
+
 AviWriter::~AviWriter()
 {
     close();
@@ -160,8 +165,9 @@ bool AviWriter::writeFrame(const unsigned char* pixels)
     if (worker->failed()) {
         worker->drain();
         reason = file->error().empty() ? "cannot write a frame" : file->error();
-        // A file that failed once is finished with what it holds.
-        close();
+        // A file that failed once is given up: what the name held before
+        // stays.
+        abandon();
         return false;
     }
     auto copy = std::make_shared<std::vector<unsigned char>>(pixels, pixels + static_cast<size_t>(width) * height * 4);
@@ -174,20 +180,32 @@ bool AviWriter::writeFrame(const unsigned char* pixels)
     return true;
 }
 
+void AviWriter::abandon()
+{
+    if (worker)
+        worker->drain();
+    worker.reset();
+    if (file)
+        file->abandon();
+    file.reset();
+    encoder = nullptr;
+    scratch.reset();
+}
+
 bool AviWriter::close()
 {
-    bool ok = true;
+    if (!file)
+        return true; // nothing open: nothing to finish
     if (worker && !worker->drain()) {
-        ok = false;
         if (reason.empty())
             reason = file->error().empty() ? "cannot write a frame" : file->error();
+        abandon();
+        return false;
     }
     worker.reset();
-    if (file) {
-        ok = file->finish() && ok;
-        if (!ok && reason.empty())
-            reason = file->error();
-    }
+    const bool ok = file->finish();
+    if (!ok && reason.empty())
+        reason = file->error();
     file.reset();
     encoder = nullptr;
     scratch.reset();

@@ -42,14 +42,21 @@ public:
     // Appends one frame at frameIndex and moves frameIndex on; nothing
     // without a stream. The frame is copied and compressed on a thread of
     // its own while the show goes on. False when an earlier frame could not
-    // be written (the stream is then dropped).
+    // be written (the file is then given up, see abandon).
     bool writeFrame(const unsigned char* pixels);
-    // Finishes the file (index and headers) and releases it. A closed writer
-    // is never written again: writeFrame does nothing until the next open.
-    // False when finishing failed.
+    // Finishes the file (index and headers), checks that it reads back and
+    // puts it in place under its name (platform/MediaOutput.h: until then it
+    // is written under a temporary name, and a second writer of the same
+    // name is refused at open). A closed writer is never written again:
+    // writeFrame does nothing until the next open. False when finishing
+    // failed, or no frame was written: then the name keeps what it held.
     bool close();
+    // Gives the file up: nothing appears under its name.
+    void abandon();
 
     bool hasStream() const { return encoder != nullptr; }
+    // The name the file has while it is written: ".NAME.part" beside it.
+    static std::string temporaryName(const std::string& fileName);
     const std::string& error() const { return reason; }
 
     int width = 0, height = 0;

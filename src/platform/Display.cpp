@@ -191,6 +191,13 @@ bool initVideo()
     // SIGINT and SIGTERM stay with the shell, which ends the show on them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // A driver asked for by name is what the user wants: no other
+        // driver stands in for it (SDL would not take one anyway).
+        if (forced && *forced) {
+            std::printf("platform: cannot start the video driver \"%s\" that SDL_VIDEODRIVER names: %s\n",
+                        forced, SDL_GetError());
+            return false;
+        }
         std::printf("platform: cannot open the display (%s), playing off-screen\n", SDL_GetError());
         videoStarted = startOffscreen();
         return videoStarted;

@@ -4,6 +4,12 @@
 //
 // Everything is reported, never thrown: a failing call leaves a one-line
 // reason in `error` and the caller stops writing.
+//
+// The file is written under a temporary name in the same folder,
+// ".NAME.part", locked for the time it is written (a second writer of the
+// same name is refused), and renamed over NAME only once it is finished and
+// reads back whole: a failed or abandoned file is removed and whatever NAME
+// held before stays as it was.
 #pragma once
 
 extern "C" {
@@ -31,6 +37,7 @@ struct Encoder {
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
     int64_t samplesSent = 0; // audio: samples handed to the encoder so far
+    int64_t packetsWritten = 0; // packets of this stream in the file
 };
 
 class Output {
@@ -40,8 +47,10 @@ public:
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // The container, by format name ("avi", "mp4", "matroska"). The file
-    // itself is created by start(). Bit-exact muxing: the same packets make
+    // The container, by format name ("avi", "mp4", "matroska"), for the
+    // file path `fileName` (a path, never a protocol URL). Takes the
+    // temporary file and its lock; false when another writer holds it, or
+    // the folder cannot be written. Bit-exact muxing: the same packets make
     // the same bytes (no random identifiers, no dates, no version strings).
     bool create(const std::string& fileName, const char* formatName);
     // An encoder for a new stream. `setUp` fills the codec context (size,
@@ -53,12 +62,18 @@ public:
     // Hands one frame to an encoder (null drains it) and writes every packet
     // that comes out, interleaved with the other streams.
     bool send(Encoder& encoder, const AVFrame* frame);
-    // Drains every encoder, writes the trailer (the index) and closes the
-    // file. The Output can be thrown away afterwards. False on any failure;
-    // the file is closed either way.
+    // Drains every encoder, writes the trailer (the index), closes the file,
+    // reads it back (every packet of every stream must be there) and puts it
+    // in place under its name. The Output can be thrown away afterwards.
+    // False on any failure, a file without a single packet of its first
+    // stream included; the temporary file is then removed.
     bool finish();
-    // Closes what is open without a trailer (after a failure).
+    // Closes what is open without a trailer and removes the temporary file
+    // (after a failure, or a file that is not wanted).
     void abandon();
+
+    // The temporary name the file is written under until it is finished.
+    static std::string temporaryName(const std::string& fileName);
 
     bool started() const { return headerWritten; }
     const std::string& error() const { return reason; }
@@ -67,6 +82,9 @@ public:
 private:
     Encoder* openStream(const AVCodec* codec, AVCodecContext* setUp, AVDictionary** options);
     bool fail(const std::string& what, int code = 0);
+    bool lockTemporary();
+    bool readsBackWhole();
+    void removeTemporary();
 
     AVFormatContext* context = nullptr;
     std::vector<std::unique_ptr<Encoder>> encoders;
@@ -74,6 +92,8 @@ private:
     bool headerWritten = false;
     bool fileOpen = false;
     std::string reason;
+    std::string finalName, partName; // the file's name, and its temporary one
+    int partLock = -1;               // descriptor holding the temporary file's lock
 };
 
 template <class SetUp>

@@ -2,6 +2,8 @@
 //
 // Encoder settings that make the bytes depend on nothing but the input: a
 // fixed number of threads and slices, and bit-exact muxing and scaling.
+// Converting and compressing run on the writer's own thread (and the
+// encoder's), so the next frame is drawn meanwhile.
 #include "platform/VideoFile.h"
 
 #include "platform/MediaOutput.h"
@@ -35,13 +37,34 @@ struct VideoFile::Scratch {
 VideoFile::VideoFile() = default;
 VideoFile::~VideoFile() = default;
 
-bool VideoFile::isLossless(const std::string& fileName)
+namespace {
+
+// The name's last four characters in lower case.
+std::string ending(const std::string& fileName)
 {
-    if (fileName.size() < 4)
-        return false;
+    if (fileName.size() < 5 || fileName[fileName.size() - 5] == '/')
+        return "";
     std::string end = fileName.substr(fileName.size() - 4);
     std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
-    return end == ".mkv";
+    return end;
+}
+
+} // namespace
+
+bool VideoFile::knownName(const std::string& fileName)
+{
+    const std::string end = ending(fileName);
+    return end == ".mp4" || end == ".mkv";
+}
+
+const char* VideoFile::knownEndings()
+{
+    return ".mp4 or .mkv";
+}
+
+bool VideoFile::isLossless(const std::string& fileName)
+{
+    return ending(fileName) == ".mkv";
 }
 
 bool VideoFile::failed()
@@ -69,6 +92,10 @@ bool VideoFile::open(const std::string& fileName, int fps, int w, int h, int sam
         reason = "no frame rate, or a size that is not even";
         return false;
     }
+    if (!knownName(fileName)) {
+        reason = "a video's name ends in " + std::string(knownEndings());
+        return false;
+    }
     const bool lossless = isLossless(fileName);
     file = std::make_unique<media::Output>();
     if (!file->create(fileName, lossless ? "matroska" : "mp4"))
@@ -76,7 +103,13 @@ bool VideoFile::open(const std::string& fileName, int fps, int w, int h, int sam
 
     const AVPixelFormat format = lossless ? AV_PIX_FMT_0RGB32 : AV_PIX_FMT_YUV420P;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "threads", "4", 0);
+    // H.264 costs about twice the drawing of a frame: eight frame threads
+    // keep it ahead of the show (with four, the encoder's thread was busy
+    // 10 ms a frame and held the drawing up on a loaded machine). A fixed
+    // count, not one taken from the machine: x264's output depends on it,
+    // and the same arguments give the same bytes anywhere. FFV1 codes its
+    // four slices on four threads.
+    av_dict_set(&options, "threads", lossless ? "4" : "8", 0);
     if (lossless) {
         av_dict_set(&options, "level", "3", 0);
         av_dict_set(&options, "slices", "4", 0);
@@ -229,6 +262,12 @@ bool VideoFile::encodeSound(const int16_t* in, int count)
         if (!sendSound(whole))
             return false;
     return true;
+}
+
+void VideoFile::abandon()
+{
+    if (file)
+        failed();
 }
 
 bool VideoFile::close()

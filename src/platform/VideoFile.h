@@ -1,8 +1,10 @@
 // VideoFile.h -- a video of the show with its soundtrack, for playing anywhere,
 // written with FFmpeg's libraries.
 //
+//   name ending in .mp4  MP4: H.264 (libx264, yuv420p, CRF 18) and AAC
 //   name ending in .mkv  Matroska: FFV1 (lossless RGB) and FLAC
-//   any other name       MP4: H.264 (libx264, yuv420p, CRF 18) and AAC
+// Any other name is refused. The name is a file path, never a protocol URL;
+// the file appears under it only once it is finished (platform/MediaOutput.h).
 //
 // Pictures come in as glReadPixels delivers them with GL_BGRA (bottom row
 // first); sound as interleaved stereo 16-bit samples. Frame n starts at
@@ -30,6 +32,11 @@ public:
     VideoFile(const VideoFile&) = delete;
     VideoFile& operator=(const VideoFile&) = delete;
 
+    // True when `fileName` ends in a name the writer knows (the case of
+    // the letters does not count).
+    static bool knownName(const std::string& fileName);
+    // The endings it knows, for a message: ".mp4 or .mkv".
+    static const char* knownEndings();
     // True when `fileName` gives the lossless Matroska kind.
     static bool isLossless(const std::string& fileName);
 
@@ -42,8 +49,12 @@ public:
     // `count` stereo samples (2 x count values), following the last ones.
     bool writeSound(const int16_t* samples, int count);
     // Writing failures show on the next write or at close.
-    // Encodes what is held back, writes the index and closes the file.
+    // Encodes what is held back, writes the index, closes the file and puts
+    // it in place under its name; false (the file removed, what the name
+    // held before kept) when any of it failed.
     bool close();
+    // Gives the file up: nothing appears under its name.
+    void abandon();
 
     const std::string& error() const { return reason; }
     int64_t framesWritten() const { return frames; }

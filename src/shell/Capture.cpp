@@ -9,6 +9,7 @@
 #include <GL/glext.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 void openCapture(ShellState& shell)
 {
@@ -19,9 +20,15 @@ void openCapture(ShellState& shell)
     platform::AviWriter& writer = capture.writer;
     if (const char* chosen = std::getenv("QUORVEX_AVI_COMPRESSOR"); chosen && *chosen)
         writer.compressor = chosen;
-    if (!writer.open(capture.fileName.c_str(), capture.fps, w, h))
+    if (!writer.open(capture.fileName.c_str(), capture.fps, w, h)) {
         std::printf("capture: nothing is recorded into %s: %s\n", capture.fileName.c_str(),
                     writer.error().c_str());
+        // Choosing no compressor is asking for no file; anything else failed.
+        if (writer.compressor != "none") {
+            capture.failed = true;
+            capture.failure = writer.error();
+        }
+    }
     capture.pixels.assign(static_cast<size_t>(w) * h * 4, 0);
     capture.fileOpen = true;
 }
@@ -50,6 +57,9 @@ void captureStep(ShellState& shell)
         } else {
             std::printf("capture: %s stopped after %d frames: %s\n", capture.fileName.c_str(),
                         capture.recorded, capture.writer.error().c_str());
+            capture.failed = true;
+            capture.failure = "stopped after " + std::to_string(capture.recorded) +
+                              " frames: " + capture.writer.error();
         }
     }
     const double e = clock.wallSeconds();
@@ -67,12 +77,21 @@ void closeCapture(ShellState& shell)
     const bool finished = capture.writer.close();
     capture.fileOpen = false;
     capture.closed = true;
+    if (capture.failed) {
+        std::printf("capture: %s was not recorded: %s; it is as it was before\n",
+                    capture.fileName.c_str(), capture.failure.c_str());
+        return;
+    }
     if (!wasWriting)
         return;
-    if (!finished)
-        std::printf("capture: %s could not be finished: %s\n", capture.fileName.c_str(),
-                    capture.writer.error().c_str());
-    else
+    if (!finished && capture.recorded == 0) {
+        std::printf("capture: no frame was recorded; %s is as it was before\n", capture.fileName.c_str());
+    } else if (!finished) {
+        capture.failed = true;
+        capture.failure = capture.writer.error();
+        std::printf("capture: %s could not be finished: %s; it is as it was before\n",
+                    capture.fileName.c_str(), capture.writer.error().c_str());
+    } else
         std::printf("capture: %d frames in %s (%s), %.1f ms each taken from the show\n",
                     capture.recorded, capture.fileName.c_str(), capture.writer.compressor.c_str(),
                     capture.recorded ? capture.recordSeconds * 1000.0 / capture.recorded : 0.0);

@@ -26,6 +26,11 @@ struct CaptureState {
     double lastCaptureEnd = -1.0;       // wall seconds at the end of the last step; < 0: none yet
     platform::AviWriter writer;
 
+    // A capture that could not be written, or stopped part-way: said at
+    // the end, and the run's exit status is 1.
+    bool failed = false;
+    std::string failure; // what went wrong
+
     // What the recording cost, for the line printed at the end.
     int recorded = 0;             // frames written
     double recordSeconds = 0.0;   // wall seconds the show waited for them (read-back, hand-over)
@@ -39,5 +44,6 @@ void openCapture(ShellState& shell);
 // The capture step, after the frame is drawn and before it is shown.
 void captureStep(ShellState& shell);
 // Finishes and releases the file when one is open, with a line saying what
-// it holds.
+// it holds -- or, when the capture failed, what went wrong and that the
+// name keeps what it held before.
 void closeCapture(ShellState& shell);

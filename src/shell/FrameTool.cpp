@@ -6,6 +6,7 @@
 #include "shell/FrameTool.h"
 
 #include "platform/Display.h"
+#include "platform/VideoFile.h"
 #include "resources/DemoResources.h"
 #include "shell/CommandLine.h"
 #include "shell/FrameTimes.h"
@@ -98,8 +99,9 @@ std::string frameToolUsage()
            "  --low        lower quality, as the show's option g\n"
            "  --music      play the soundtrack along\n"
            "  --video FILE write the show (from --scene, up to --until) as a video with\n"
-           "               its soundtrack instead of pictures: H.264 and AAC in MP4, or,\n"
-           "               for a name ending in .mkv, lossless FFV1 and FLAC in Matroska\n"
+           "               its soundtrack instead of pictures. FILE is a file path ending\n"
+           "               in .mp4 (H.264 and AAC) or .mkv (lossless FFV1 and FLAC in\n"
+           "               Matroska); it appears only once it is finished\n"
            "  --fps N      frames per second of the video (default 60); frame n shows\n"
            "               the time n/N from the start\n"
            "  --help       this text\n"
@@ -169,6 +171,12 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
         } else if (flag == "--video") {
             if (!value || !*value)
                 return needs("a file name");
+            // A file path whatever it looks like; its ending picks the kind.
+            if (!platform::VideoFile::knownName(value)) {
+                error = "quorvex-frames: --video needs a file name ending in " +
+                        std::string(platform::VideoFile::knownEndings()) + ", not " + value;
+                return false;
+            }
             options.video = value;
             ++i;
         } else if (flag == "--fps") {
@@ -270,6 +278,15 @@ int runFrameTool(int argc, char** argv)
             wanted.push_back(base + k * options.every);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+
+    // An end before the start scene leaves nothing to draw: say so, as a
+    // video does.
+    if (options.until >= 0 && options.until < base - 1e-9) {
+        std::printf("quorvex-frames: nothing to draw: --until %.3f s is before the start of scene %d "
+                    "at %.3f s\n",
+                    options.until, demo->current, base);
+        return 1;
+    }
 
     int failures = 0;
     size_t next = 0;

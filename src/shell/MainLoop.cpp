@@ -58,6 +58,8 @@ bool startUp(ShellState& shell)
     }
     if (!initDemo(shell)) {
         closeGlWindow(shell);
+        if (stopSignal())
+            return false; // stopped while loading: nothing failed
         platform::messageBox("Initialization Failed.", "ERROR", platform::BoxButtons::ok,
                              platform::BoxIcon::exclamation);
         return false;
@@ -83,10 +85,12 @@ int runShow(int argc, char** argv)
         return 1;
     }
 
+    // No window (no usable video driver) or a failed start-up: the show
+    // never ran, which a script must see.
     if (!openGlWindow(shell, "Quorvex", 640, 480, 32))
-        return stopSignal() ? stopStatus() : 0;
+        return stopSignal() ? stopStatus() : 1;
     if (!startUp(shell))
-        return stopSignal() ? stopStatus() : 0;
+        return stopSignal() ? stopStatus() : 1;
     shell.keys.clear();
 
     while (!shell.quit) {
@@ -117,5 +121,7 @@ int runShow(int argc, char** argv)
     std::fflush(stdout);
     if (stopSignal())
         return stopStatus();
-    return damaged ? 1 : shell.exitCode;
+    // A capture that failed was said at its close; the run did not do all it
+    // was asked to.
+    return damaged || shell.capture.failed ? 1 : shell.exitCode;
 }

@@ -1,15 +1,16 @@
-// StopSignals.cpp -- recording SIGINT and SIGTERM for the loops.
+// StopSignals.cpp -- recording the stop signals for the loops.
 #include "shell/StopSignals.h"
 
+#include "platform/StopRequest.h"
+
 #include <csignal>
+#include <initializer_list>
 
 namespace {
 
-volatile std::sig_atomic_t received = 0;
-
 void record(int signal)
 {
-    received = signal;
+    platform::requestStop(signal);
 }
 
 } // namespace
@@ -19,16 +20,19 @@ void installStopSignals()
     struct sigaction action {};
     action.sa_handler = record;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // Interrupted system calls (a write of the encoder's thread, a read of
+    // the data) carry on; the loops see the request between frames.
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        sigaction(signal, &action, nullptr);
 }
 
 int stopSignal()
 {
-    return received;
+    return platform::stopRequested();
 }
 
 int stopStatus()
 {
-    return 128 + received;
+    return 128 + platform::stopRequested();
 }

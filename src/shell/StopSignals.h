@@ -1,8 +1,12 @@
-// StopSignals.h -- SIGINT and SIGTERM as a request to stop.
+// StopSignals.h -- the signals that ask the programs to stop: SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT and SIGPIPE.
 //
-// The handlers only record the signal; the show's loop and the frame tool
-// look at it once a frame, end as they would on Escape (closing what they
-// write), and exit with the usual status 128 + the signal's number.
+// The handlers only record the signal (platform/StopRequest.h); the show's
+// loop, the frame tool and the loading steps look at it, end as they would
+// on Escape (finishing what they write), and exit with the usual status
+// 128 + the signal's number. SIGPIPE never kills: a write to a standard
+// output that has gone away (`| head`) fails instead, and the run stops
+// quietly at the next frame, its file finished.
 #pragma once
 
 void installStopSignals();

@@ -17,19 +17,24 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kSampleRate = 44100; // the soundtrack's rate, samples per second
+// The largest soundtrack read, as the show's own (timeline/MusicStream.cpp).
+constexpr long long kLargestSoundtrack = 256LL * 1024 * 1024; // bytes
 
 // The soundtrack as "demo.cfg" names it, decoded on demand from a given
 // timeline time on. Without one the video is silent, and says why.
@@ -47,8 +52,8 @@ public:
         delete[] settings;
         if (file.empty())
             return why = "\"demo.cfg\" names no soundtrack", false;
-        if (!readWhole(file))
-            return why = "cannot read " + file, false;
+        if (!readWhole(file, why))
+            return false;
         stream = platform::soundStreamOpen(bytes.data(),
                                            platform::kSoundLoadMemory | platform::kSoundMpegAccurate,
                                            bytes.size());
@@ -65,8 +70,13 @@ public:
                 break;
             left -= got;
         }
+        soundFile = file;
         return true;
     }
+
+    // Seconds of music in the file.
+    double seconds() const { return platform::soundStreamGetLengthMs(stream) * 0.001; }
+    const std::string& fileName() const { return soundFile; }
 
     // The next `count` stereo samples; silence past the end of the music.
     const std::vector<int16_t>& next(int count)
@@ -83,19 +93,43 @@ public:
     }
 
 private:
-    bool readWhole(const std::string& file)
+    // A regular file of at most the show's largest size, read without
+    // waiting on a pipe or a device that never ends.
+    bool readWhole(const std::string& file, std::string& why)
     {
-        std::FILE* f = std::fopen(file.c_str(), "rb");
-        if (!f)
-            return false;
-        unsigned char chunk[1 << 16];
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-            bytes.insert(bytes.end(), chunk, chunk + n);
-        bool ok = !std::ferror(f) && !bytes.empty();
-        std::fclose(f);
+        int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return why = "cannot read " + file + ": " + std::strerror(errno), false;
+        struct stat info;
+        bool ok = fstat(fd, &info) == 0;
+        if (!ok || !S_ISREG(info.st_mode))
+            why = file + " is not a regular file";
+        else if (info.st_size <= 0)
+            why = file + " is empty";
+        else if (info.st_size > kLargestSoundtrack)
+            why = file + " is larger than the " + std::to_string(kLargestSoundtrack >> 20) + " MB a soundtrack may have";
+        ok = why.empty();
+        if (ok) {
+            bytes.resize(static_cast<size_t>(info.st_size));
+            size_t got = 0;
+            for (ssize_t n; got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) != 0;) {
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    break;
+                got += static_cast<size_t>(n);
+            }
+            ok = got == bytes.size();
+            if (!ok)
+                why = "cannot read " + file + " whole";
+        }
+        ::close(fd);
+        if (!ok)
+            bytes.clear();
         return ok;
     }
 
+    std::string soundFile;            // the file "demo.cfg" names
     std::vector<unsigned char> bytes; // the MP3; the stream decodes from it
     platform::SoundStream* stream = nullptr;
     std::vector<int16_t> samples;
@@ -190,11 +224,16 @@ int exportVideo(ShellState& shell, Demo& demo, const FrameToolOptions& options)
     const bool withSound = music.open(*demo.resources, start, why);
     if (!withSound)
         std::printf("quorvex-frames: the video has no sound: %s\n", why.c_str());
+    else if (music.seconds() < end - 1e-3)
+        std::printf("quorvex-frames: the soundtrack %s lasts %.1f s, shorter than the video's end at "
+                    "%.1f s; the rest is silent\n",
+                    music.fileName().c_str(), music.seconds(), end);
 
     platform::VideoFile file;
     if (!file.open(options.video, fps, platform::kPictureWidth, platform::kPictureHeight,
                    withSound ? kSampleRate : 0)) {
-        std::printf("quorvex-frames: cannot write %s: %s\n", options.video.c_str(), file.error().c_str());
+        // The reason names the file.
+        std::printf("quorvex-frames: no video: %s\n", file.error().c_str());
         return 1;
     }
 
@@ -248,6 +287,10 @@ int exportVideo(ShellState& shell, Demo& demo, const FrameToolOptions& options)
     if (ok && !file.close()) {
         std::printf("quorvex-frames: cannot finish %s: %s\n", options.video.c_str(), file.error().c_str());
         ok = false;
+    }
+    if (!ok) {
+        file.abandon();
+        std::printf("quorvex-frames: no video written; %s is as it was before\n", options.video.c_str());
     }
     const double seconds = clock.wallSeconds() - began;
     if (ok) {

@@ -8,6 +8,7 @@
 #include "platform/Display.h"
 #include "platform/GlExtensions.h"
 #include "platform/SoundStream.h"
+#include "platform/StopRequest.h"
 #include "render/COverlayImage.h"
 #include "resources/DemoResources.h"
 #include "resources/KeyValueFile.h"
@@ -365,10 +366,19 @@ bool initDemo(ShellState& shell)
     drawLoadingBar(0);
     int n;
     do {
+        // A stop signal is acted on between the steps, not after the load.
+        if (platform::stopRequested()) {
+            std::printf("demo: loading stopped by signal %d\n", platform::stopRequested());
+            return false;
+        }
         n = demo->loadStep();
         for (int i = 0; i <= 9; ++i)
             drawLoadingBar(n + i * 0.09090909f);
     } while (n < 8);
+    if (platform::stopRequested()) {
+        std::printf("demo: loading stopped by signal %d\n", platform::stopRequested());
+        return false;
+    }
     resources->reportUnreadableMembers();
     if (demo->music)
         demo->music->warnIfShorterThan(demo->accumulated);
@@ -378,7 +388,7 @@ bool initDemo(ShellState& shell)
 
     // The pause before the show, on the wall clock.
     const double waitStart = showClock().wallSeconds();
-    while (showClock().wallSeconds() - waitStart < shell.pauseSeconds)
+    while (showClock().wallSeconds() - waitStart < shell.pauseSeconds && !platform::stopRequested())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     if (shell.startScene >= 0)

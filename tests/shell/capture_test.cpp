@@ -23,6 +23,7 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +232,81 @@ TEST_F(CaptureStep, RecordsAtMostTwentyFramesPerSecondOfShowTimeAndKeepsItsTimeO
         renderFrame(shell);
     EXPECT_FALSE(shell.captureOn);
     EXPECT_EQ(readAll(shell.capture.fileName), closed);
+}
+
+// A capture that cannot be recorded -- a folder in the way, another show
+// recording into the same name, a write that fails part-way (the file-size
+// limit stands in for a full disk) -- says so when it closes, marks the run
+// as failed, and leaves the name as it was: the other show's file whole.
+TEST_F(CaptureStep, AFailedCaptureIsSaidAndTheNameKeepsWhatItHeld)
+{
+    const std::string folder = freshFolder("capture-faults");
+    enum class Fault { folderInTheWay, anotherShow, writeFails };
+    for (Fault fault : {Fault::folderInTheWay, Fault::anotherShow, Fault::writeFails}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        const std::string path = folder + "/quorvex" + std::to_string(static_cast<int>(fault)) + ".avi";
+        const std::string before = "an older recording";
+        if (fault == Fault::folderInTheWay) {
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        } else {
+            std::ofstream(path, std::ios::binary) << before;
+        }
+        platform::AviWriter other;
+        if (fault == Fault::anotherShow) {
+            ASSERT_TRUE(other.open(path.c_str(), 20, W, H)) << other.error();
+        }
+        struct rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t soft = limit.rlim_cur;
+        if (fault == Fault::writeFails) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            limit.rlim_cur = 3 << 20; // two raw frames and a half
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+
+        ShellState shell;
+        ShowClock clock;
+        shell.clock = &clock;
+        shell.capture.fileName = path;
+        shell.capture.writer.compressor = "raw";
+        NumberedFrames effect;
+        shell.currentEffect = &effect;
+        testing::internal::CaptureStdout();
+        shell.keys.set(109);
+        processKeys(shell);
+        while (clock.frameSeconds() < 0.5) {
+            renderFrame(shell);
+            usleep(5000);
+        }
+        shell.keys.release(109);
+        shell.keys.set(109);
+        processKeys(shell);
+        std::fflush(stdout);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        limit.rlim_cur = soft;
+        setrlimit(RLIMIT_FSIZE, &limit);
+
+        EXPECT_TRUE(shell.capture.failed) << printed;
+        EXPECT_NE(printed.find("; it is as it was before\n"), std::string::npos) << printed;
+        EXPECT_FALSE(printed.find(" frames in ") != std::string::npos) << "claims a recording: " << printed;
+        struct stat info;
+        if (fault == Fault::folderInTheWay) {
+            ASSERT_EQ(stat(path.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+        } else if (fault == Fault::anotherShow) {
+            EXPECT_NE(printed.find("another program is writing"), std::string::npos) << printed;
+            EXPECT_TRUE(other.writeFrame(pattern(0).data()));
+            ASSERT_TRUE(other.close()) << other.error();
+            MediaFile file = readMedia(path);
+            ASSERT_TRUE(file.readable) << file.error;
+            EXPECT_EQ(file.streams[0].frames, 1) << "the other show's recording";
+        } else {
+            EXPECT_NE(printed.find(" stopped after "), std::string::npos) << printed;
+            EXPECT_EQ(readAll(path), before);
+        }
+        EXPECT_NE(stat(platform::AviWriter::temporaryName(path).c_str(), &info), 0) << "left behind";
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 // Starts a program in `folder`, its output into `log`.
