@@ -44,20 +44,20 @@ int DataStore::unpackedSize(const char* name)
 void DataStore::noteUnreadable(const char* name)
 {
     const std::string member = name ? name : "(no name)";
-    if (std::find(unreadable.begin(), unreadable.end(), member) == unreadable.end())
-        unreadable.push_back(member);
+    if (std::find(unreadable->begin(), unreadable->end(), member) == unreadable->end())
+        unreadable->push_back(member);
 }
 
 int DataStore::reportUnreadableMembers() const
 {
-    if (unreadable.empty())
+    if (unreadable->empty())
         return 0;
     std::string names;
-    for (const std::string& member : unreadable)
+    for (const std::string& member : *unreadable)
         names += (names.empty() ? "" : ", ") + member;
-    std::printf("data: %zu member%s could not be read: %s\n", unreadable.size(),
-                unreadable.size() == 1 ? "" : "s", names.c_str());
-    return int(unreadable.size());
+    std::printf("data: %zu member%s could not be read: %s\n", unreadable->size(),
+                unreadable->size() == 1 ? "" : "s", names.c_str());
+    return int(unreadable->size());
 }
 
 namespace {

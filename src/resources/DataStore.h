@@ -13,6 +13,7 @@
 #include "resources/ArchiveDirectory.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ public:
     bool archiveReadable(std::string& why) const;
     // Members a loader asked for and could not read or decode, in the order
     // of their first failure, each once.
-    const std::vector<std::string>& unreadableMembers() const { return unreadable; }
+    const std::vector<std::string>& unreadableMembers() const { return *unreadable; }
     // Prints one line naming them ("data: 2 members could not be read: ...")
     // when there are any; returns how many.
     int reportUnreadableMembers() const;
@@ -73,7 +74,9 @@ protected:
     std::map<std::string, void*> resources; // the registry's cache
     std::string archivePath;                 // "bzed.qx7"
     const ArchiveDirectory* directory;
-    std::vector<std::string> unreadable;
+    // Shared with the animation players, which note their member when a
+    // watch first finds its layer empty, maybe after the store has gone.
+    std::shared_ptr<std::vector<std::string>> unreadable = std::make_shared<std::vector<std::string>>();
 };
 
 // Whether the show's own archive ("bzed.qx7" in the working folder) holds

@@ -10,7 +10,9 @@
 #include "swf/swfTimeline.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct swfWatch {
@@ -18,6 +20,7 @@ struct swfWatch {
     int kind = 0;
     int layer = 0;                 // depth 0..19
     float* destination = nullptr;  // 4, 8 or 2 floats, owned by the caller
+    bool reported = false;         // its empty layer has been reported
 };
 
 class swfScript {
@@ -42,8 +45,19 @@ public:
     void watchPosition(int layer, float* xy) { addWatch(swfWatch::position, layer, xy); }
 
     // Plays to frame position t (wrapped by the frame count when loop is on)
-    // and writes every watch.
+    // and writes every watch. A watch whose layer is empty leaves its
+    // destination as it was; that is reported once a watch, naming the
+    // source, and `onUnusable` is called then (not for a file that was
+    // refused, whose reading already failed).
     void update(double t);
+
+    // Where the animation came from ("bar3.swf"), for messages.
+    void setSource(const std::string& name) { source = name; }
+    const std::string& sourceName() const { return source; }
+    // Why the file could not be read to its end; empty when it could.
+    std::string readProblem() const;
+    // Called once, the first time a watch finds its layer empty.
+    std::function<void()> onUnusable;
 
     bool loop = true;
 
@@ -52,8 +66,11 @@ public:
 
 private:
     void build(const unsigned char* image, size_t size);
+    void reportEmptyLayer(swfWatch& watch);
 
     std::unique_ptr<swfTimeline> primary;   // runs frame commands
     std::unique_ptr<swfTimeline> lookAhead; // commandsEnabled off
     std::vector<swfWatch> watches;          // in the order added
+    std::string source;                     // member or file name; may be empty
+    bool unusableReported = false;
 };

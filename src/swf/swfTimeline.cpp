@@ -98,6 +98,7 @@ swfTimeline::swfTimeline()
 swfTimeline::swfTimeline(const unsigned char* image, size_t size) : swfTimeline()
 {
     swfReader reader(this, image, size);
+    readProblem = reader.problem();
 }
 
 swfFrame* swfTimeline::frameAt(int i)

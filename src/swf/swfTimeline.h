@@ -115,6 +115,9 @@ public:
     int currentFrame = -1;     // last applied frame, -1 before any
     double time = 0;           // last position given to playTo
     bool commandsEnabled = true;
+    // Why the reader stopped before the file's End tag ("it is not an SWF
+    // file ..."); empty when the file was read whole or none was given.
+    std::string readProblem;
 
 private:
     // "addObjectCallback" and "removeObjectCallback".
