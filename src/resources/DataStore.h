@@ -8,6 +8,7 @@
 //   loadPngTexture, loadJpeg*          DataStoreImages.cpp
 //   load3ds                            DataStore3ds.cpp
 //   loadSwf                            DataStoreSwf.cpp
+//   compileVertexProgram               DataStorePrograms.cpp
 #pragma once
 
 #include "resources/ArchiveDirectory.h"
@@ -57,6 +58,11 @@ public:
     Lib3dsFile* load3ds(const char* name);
     // A new animation player over the member (caller owns it).
     swfScript* loadSwf(const char* name);
+    // Compiles the "!!VP1.0" member into the bound NV vertex program (the
+    // caller generates and binds it). False, with the member named on
+    // standard output and counted unreadable, when it does not compile; the
+    // compiler's messages go to standard error, one a line.
+    bool compileVertexProgram(const char* name);
 
     // Whether the archive file is there, opens and holds every member of the
     // directory; `why` says what is wrong when it does not.
