@@ -53,6 +53,13 @@ public:
     // `transforms` goes to png_read_png (callers pass 0). Grey, RGB and
     // RGBA upload as GL_LUMINANCE, GL_RGB and GL_RGBA.
     bool loadPngTexture(const char* name, int transforms);
+    // The same for an image drawn at a fixed size (an overlay over the whole
+    // picture, a texture addressed in texels): a member of another size is
+    // refused before anything is uploaded, named with both sizes, and counted
+    // unreadable. Its size would choose another texture target than the one
+    // the caller bound, and the upload would land in whatever texture is
+    // bound there.
+    bool loadPngTexture(const char* name, int transforms, int width, int height);
 
     // A new 3DS scene (caller owns it; free with lib3ds_file_free), or null.
     Lib3dsFile* load3ds(const char* name);

@@ -130,7 +130,7 @@ BugsScene::BugsScene(DemoResources* resources) : Scene(resources)
     grabTime = 10.0f;
 
     overlay.bind();
-    resources->loadPngTexture("tamobugs.png", 0);
+    resources->loadPngTexture("tamobugs.png", 0, 640, 480);
 }
 
 BugsScene::~BugsScene() = default;
