@@ -6,6 +6,7 @@
 #include "platform/NvidiaGl.h"
 #include "resources/DemoResources.h"
 #include "scenes/FractalTerrain.h"
+#include "timeline/StopRequest.h"
 
 #include <cmath>
 #include <cstdio>
@@ -281,6 +282,9 @@ void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float al
         glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
         glSecondaryColorPointer(3, GL_FLOAT, 0, arrays.jitter.data());
         for (int w = 1; w <= passes; ++w) {
+            // Many bugs times many passes can take long; a stop ends the frame.
+            if (stopRequested())
+                break;
             arrays.dealJitter(count, first + kJitterPerRender * std::uint32_t(w - 1),
                               kJitterPerRender * std::uint32_t(passes));
             glLineWidth(float(w));
