@@ -61,7 +61,11 @@ void swfScript::addWatch(int kind, int layer, float* destination)
         std::printf("swfScript: watch on layer %d ignored, layers are 0 to 19\n", layer);
         return;
     }
-    watches.push_back(swfWatch{kind, layer, destination});
+    watches.push_back(swfWatch{kind, layer, destination, false});
+    // A layer no frame ever places an object on stays empty for good: said
+    // now, while the show loads, rather than at the first update.
+    if (primary && primary->readProblem.empty() && !primary->placesObjectsOn(layer))
+        reportEmptyLayer(watches.back());
 }
 
 std::string swfScript::readProblem() const

@@ -36,7 +36,9 @@ public:
 
     // Registers a frame-command handler on the primary timeline.
     void addCommand(const std::string& name, const swfCommandHandler& handler);
-    // Appends a watch; a layer outside 0..19 is ignored with a message.
+    // Appends a watch; a layer outside 0..19 is ignored with a message. A
+    // layer that no frame places an object on is reported at once (as
+    // update reports an empty layer).
     void addWatch(int kind, int layer, float* destination);
     void watchColor(int layer, float* rgba) { addWatch(swfWatch::color, layer, rgba); }
     // x0, y0 .. x3, y3: the transformed corners times 0.05.

@@ -142,6 +142,16 @@ swfObject* swfTimeline::findCharacter(int id)
     return found == characters.end() ? nullptr : found->second.get();
 }
 
+bool swfTimeline::placesObjectsOn(int depth)
+{
+    for (const swfFrame& frame : frames)
+        for (const swfDisplayCommand& command : frame.displayCommands)
+            if (command.code != swfDisplayCommand::remove && command.depth == depth &&
+                command.characterId != 0 && findCharacter(command.characterId))
+                return true;
+    return false;
+}
+
 void swfTimeline::playTo(double t)
 {
     time = t;

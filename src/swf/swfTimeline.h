@@ -85,6 +85,8 @@ public:
     void addText(int id, const swfRect& bounds, const swfMatrix& matrix);
     void addFont(int id, const std::string& name, const std::string& codes);
     swfObject* findCharacter(int id);
+    // Whether some frame places a known character on the layer.
+    bool placesObjectsOn(int depth);
 
     // Brings the display list to frame floor(t), running display commands (and
     // frame commands when commandsEnabled) of every frame passed; a position

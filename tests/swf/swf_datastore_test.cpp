@@ -145,18 +145,20 @@ TEST(SwfDataStore, DamagedMembersAreNamedOnceAndCounted)
     }
     EXPECT_EQ(store.unreadableMembers(), named);
 
-    // Read well but places nothing on the watched layer: said once, when a
-    // watch first meets the empty layer, naming member and layer.
+    // Read well but places nothing on the watched layer: said once, when the
+    // watch is set up (while the show loads), naming member and layer.
     std::unique_ptr<swfScript> script(store.loadSwf("empty.swf"));
     float color[4] = {};
-    script->watchColor(2, color);
     testing::internal::CaptureStdout();
+    script->watchColor(2, color);
+    named.push_back("empty.swf");
+    EXPECT_EQ(store.unreadableMembers(), named);
     for (int frame = 0; frame < 742; ++frame)
         script->update(frame * 0.25);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Error in swfScript::update, requested layer has no objects: layer 2 of \"empty.swf\"\n");
-    named.push_back("empty.swf");
     EXPECT_EQ(store.unreadableMembers(), named);
+
 
     // The player may outlive the store that loaded it.
     std::unique_ptr<swfScript> orphan;
@@ -164,8 +166,8 @@ TEST(SwfDataStore, DamagedMembersAreNamedOnceAndCounted)
         testsupport::TestStore other(archive);
         orphan.reset(other.loadSwf("empty.swf"));
     }
-    orphan->watchColor(1, color);
     testing::internal::CaptureStdout();
+    orphan->watchColor(1, color);
     orphan->update(0.5);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("layer 1 of \"empty.swf\""), std::string::npos);
 }

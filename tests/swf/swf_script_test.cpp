@@ -147,10 +147,11 @@ TEST(SwfScriptUpdate, EmptyLayersBadLayersAndSharedDestinations)
     script->update(2.0);
     script->update(2.5);
     const std::string out = GetCapturedStdout();
+    // Layer 2 never gets an object: said once, when the watch is added.
     EXPECT_EQ(out,
+              "Error in swfScript::update, requested layer has no objects\n"
               "swfScript: watch on layer 20 ignored, layers are 0 to 19\n"
-              "swfScript: watch on layer -1 ignored, layers are 0 to 19\n"
-              "Error in swfScript::update, requested layer has no objects\n");
+              "swfScript: watch on layer -1 ignored, layers are 0 to 19\n");
     EXPECT_EQ(color[0], 7.0f);
     // Corner 0 is (0, 0) twips plus the position, 25 pixels, times 0.05.
     EXPECT_FLOAT_EQ(shared[0], 1.25f);
