@@ -118,6 +118,15 @@ TEST(SwfDataStore, DamagedMembersAreNamedOnceAndCounted)
     for (const Case& c : cases)
         members.push_back(testsupport::member(c.name, c.bytes));
     members.push_back(testsupport::member("empty.swf", empty));
+    TagStream emptiedTags;
+    emptiedTags.defineShape(3, whiteBox(1));
+    emptiedTags.placeObject2(1, 1, translation(20, 0), std::nullopt);
+    emptiedTags.showFrame();
+    emptiedTags.showFrame();
+    emptiedTags.removeObject2(1);
+    emptiedTags.showFrame();
+    emptiedTags.end();
+    members.push_back(testsupport::member("emptied.swf", fileOf(emptiedTags, 3)));
     testsupport::TestArchive archive(members);
     testsupport::TestStore store(archive);
 
@@ -159,6 +168,19 @@ TEST(SwfDataStore, DamagedMembersAreNamedOnceAndCounted)
               "Error in swfScript::update, requested layer has no objects: layer 2 of \"empty.swf\"\n");
     EXPECT_EQ(store.unreadableMembers(), named);
 
+
+    // A layer that some frames fill and a later one empties: said once, at
+    // the update that first finds it empty.
+    std::unique_ptr<swfScript> emptied(store.loadSwf("emptied.swf"));
+    testing::internal::CaptureStdout();
+    emptied->watchColor(1, color);
+    emptied->loop = false;
+    for (double t : {0.5, 1.5, 2.5, 3.5})
+        emptied->update(t);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error in swfScript::update, requested layer has no objects: layer 1 of \"emptied.swf\"\n");
+    named.push_back("emptied.swf");
+    EXPECT_EQ(store.unreadableMembers(), named);
 
     // The player may outlive the store that loaded it.
     std::unique_ptr<swfScript> orphan;
