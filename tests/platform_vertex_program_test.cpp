@@ -3,9 +3,12 @@
 // aliasing, tracked matrices, and malformed texts.
 #include "platform/NvidiaGl.h"
 #include "support/GlContext.h"
+#include "support/TestArchive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -315,6 +318,63 @@ TEST_F(VertexProgramTest, ShowStyleProgramsRun)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
+}
+
+// Program members through the data store: a damaged one is named on
+// standard output with its first fault, on one line of its own, counted
+// unreadable, and the program bound before it keeps what it had.
+TEST_F(VertexProgramTest, DamagedProgramMembersAreNamedAndCounted)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* says; // the fault after "cannot be compiled: "; null: compiles
+    };
+    const std::vector<Case> cases = {
+        {"good.vpc", "!!VP1.0\nMOV o[HPOS], v[OPOS];\nMOV o[COL0], c[10];\nEND\n", nullptr},
+        {"opcode.vpc", "!!VP1.0\nMOV o[HPOS], v[OPOS];\nFOO R0, c[0];\nEND\n", "line 3: unknown instruction 'FOO'"},
+        {"noend.vpc", "!!VP1.0\nMOV o[HPOS], v[OPOS];\n", "END is missing"},
+        {"temporary.vpc", "!!VP1.0\nMOV R12, c[0];\nEND\n", "unknown temporary R12"},
+        {"constant.vpc", "!!VP1.0\nMOV R0, c[200];\nEND\n", "out of range"},
+        {"attribute.vpc", "!!VP1.0\nMOV R0, v[16];\nEND\n", "out of range"},
+        {"shader.vpc", "!!TS1.0\ntexture_2d();\n", "not a !!VP1.0 vertex program (it starts \"!!TS1.0\")"},
+        {"empty.vpc", "", "not a !!VP1.0 vertex program"},
+    };
+    std::vector<packer::Member> members;
+    for (const Case& c : cases)
+        members.push_back(testsupport::member(c.name, c.text));
+    testsupport::TestArchive archive(members);
+    testsupport::TestStore store(archive);
+
+    std::vector<std::string> named;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool compiled = store.compileVertexProgram(c.name);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(compiled, c.says == nullptr);
+        if (!c.says) {
+            EXPECT_EQ(out + err, "");
+            glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 10, 0.2f, 0.4f, 0.6f, 0.8f);
+            continue;
+        }
+        const std::string start = std::string("programs: \"") + c.name + "\" cannot be compiled: ";
+        EXPECT_EQ(out.rfind(start, 0), 0u) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_EQ(out.back(), '\n');
+        // The compiler's own lines each end their line.
+        EXPECT_TRUE(err.empty() || err.back() == '\n') << err;
+        named.push_back(c.name);
+    }
+    EXPECT_EQ(store.unreadableMembers(), named);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(store.compileVertexProgram("missing.vpc"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "programs: cannot read \"missing.vpc\", drawn without its vertex program\n");
+    expectColour(drawCentre(), {0.2f, 0.4f, 0.6f, 0.8f}, "the good member's program still runs");
 }
 
 } // namespace

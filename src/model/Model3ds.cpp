@@ -43,11 +43,33 @@ void loadProjectionAndTurn(float fov, int width, int height, float nearPlane, fl
 
 } // namespace
 
+namespace {
+
+// Whether some camera node has its target node: every scene holds its
+// Model3ds for the views of its cameras.
+bool hasAimedCamera(Lib3dsFile* file, Lib3dsNode* list)
+{
+    for (Lib3dsNode* n = list; n; n = n->next)
+        if ((n->type == LIB3DS_CAMERA_NODE && lib3ds_file_node_by_name(file, n->name, LIB3DS_TARGET_NODE)) ||
+            hasAimedCamera(file, n->childs))
+            return true;
+    return false;
+}
+
+} // namespace
+
 Model3ds::Model3ds(const char* path, DataStore* resources)
 {
     file = resources ? resources->load3ds(path) : nullptr;
-    if (!file)
+    if (!file) {
         std::printf("file %s not properly loaded\n", path);
+        return;
+    }
+    // A file that reads well but holds no camera gives the scene no view.
+    if (!hasAimedCamera(file, file->nodes)) {
+        std::printf("3ds: \"%s\" holds no camera with a target, the scene's views stay empty\n", path);
+        resources->noteUnreadable(path);
+    }
 }
 
 Model3ds::~Model3ds()

@@ -31,7 +31,7 @@ COverlayImage::COverlayImage(const char* fileName, DataStore* resources)
         height = 480;
         target = textureTargetFor(width, height);
         glBindTexture(target, name);
-        resources->loadPngTexture(fileName, 0);
+        resources->loadPngTexture(fileName, 0, width, height);
     }
 }
 

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 DataStore::DataStore() : DataStore("bzed.qx7", builtInArchiveDirectory())
 {
@@ -44,23 +47,63 @@ int DataStore::unpackedSize(const char* name)
 void DataStore::noteUnreadable(const char* name)
 {
     const std::string member = name ? name : "(no name)";
-    if (std::find(unreadable.begin(), unreadable.end(), member) == unreadable.end())
-        unreadable.push_back(member);
+    if (std::find(unreadable->begin(), unreadable->end(), member) == unreadable->end())
+        unreadable->push_back(member);
 }
 
 int DataStore::reportUnreadableMembers() const
 {
-    if (unreadable.empty())
+    if (unreadable->empty())
         return 0;
     std::string names;
-    for (const std::string& member : unreadable)
+    for (const std::string& member : *unreadable)
         names += (names.empty() ? "" : ", ") + member;
-    std::printf("data: %zu member%s could not be read: %s\n", unreadable.size(),
-                unreadable.size() == 1 ? "" : "s", names.c_str());
-    return int(unreadable.size());
+    std::printf("data: %zu member%s could not be read: %s\n", unreadable->size(),
+                unreadable->size() == 1 ? "" : "s", names.c_str());
+    return int(unreadable->size());
 }
 
 namespace {
+
+const char* kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
+}
+
+// Opens the archive without waiting on it: opening a FIFO for reading
+// blocks until a writer comes, and a FIFO or a device reads for ever; only
+// a regular file is read. Null with `why` saying what is wrong.
+FILE* openArchiveFile(const std::string& path, std::string& why)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot open \"" + path + "\": " + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        why = "\"" + path + "\" is " + kindOfFile(status.st_mode) + ", not a file";
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        why = "cannot open \"" + path + "\": " + std::strerror(errno);
+        close(fd);
+    }
+    return file;
+}
 
 // A store for the archive check alone: it reads nothing.
 class ArchiveProbe : public DataStore {
@@ -77,11 +120,9 @@ bool showArchiveReadable(std::string& why)
 
 bool DataStore::archiveReadable(std::string& why) const
 {
-    FILE* file = std::fopen(archivePath.c_str(), "rb");
-    if (!file) {
-        why = "cannot open \"" + archivePath + "\": " + std::strerror(errno);
+    FILE* file = openArchiveFile(archivePath, why);
+    if (!file)
         return false;
-    }
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0)
         size = std::ftell(file);
@@ -128,7 +169,8 @@ unsigned char* DataStore::readMember(const char* name)
         return nullptr;
     }
 
-    FILE* file = std::fopen(archivePath.c_str(), "rb");
+    std::string why;
+    FILE* file = openArchiveFile(archivePath, why);
     if (!file) {
         std::printf("cannot find %s\n", archivePath.c_str());
         return nullptr;

@@ -8,11 +8,13 @@
 //   loadPngTexture, loadJpeg*          DataStoreImages.cpp
 //   load3ds                            DataStore3ds.cpp
 //   loadSwf                            DataStoreSwf.cpp
+//   compileVertexProgram               DataStorePrograms.cpp
 #pragma once
 
 #include "resources/ArchiveDirectory.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,18 +53,30 @@ public:
     // `transforms` goes to png_read_png (callers pass 0). Grey, RGB and
     // RGBA upload as GL_LUMINANCE, GL_RGB and GL_RGBA.
     bool loadPngTexture(const char* name, int transforms);
+    // The same for an image drawn at a fixed size (an overlay over the whole
+    // picture, a texture addressed in texels): a member of another size is
+    // refused before anything is uploaded, named with both sizes, and counted
+    // unreadable. Its size would choose another texture target than the one
+    // the caller bound, and the upload would land in whatever texture is
+    // bound there.
+    bool loadPngTexture(const char* name, int transforms, int width, int height);
 
     // A new 3DS scene (caller owns it; free with lib3ds_file_free), or null.
     Lib3dsFile* load3ds(const char* name);
     // A new animation player over the member (caller owns it).
     swfScript* loadSwf(const char* name);
+    // Compiles the "!!VP1.0" member into the bound NV vertex program (the
+    // caller generates and binds it). False, with the member named on
+    // standard output and counted unreadable, when it does not compile; the
+    // compiler's messages go to standard error, one a line.
+    bool compileVertexProgram(const char* name);
 
     // Whether the archive file is there, opens and holds every member of the
     // directory; `why` says what is wrong when it does not.
     bool archiveReadable(std::string& why) const;
     // Members a loader asked for and could not read or decode, in the order
     // of their first failure, each once.
-    const std::vector<std::string>& unreadableMembers() const { return unreadable; }
+    const std::vector<std::string>& unreadableMembers() const { return *unreadable; }
     // Prints one line naming them ("data: 2 members could not be read: ...")
     // when there are any; returns how many.
     int reportUnreadableMembers() const;
@@ -73,7 +87,9 @@ protected:
     std::map<std::string, void*> resources; // the registry's cache
     std::string archivePath;                 // "bzed.qx7"
     const ArchiveDirectory* directory;
-    std::vector<std::string> unreadable;
+    // Shared with the animation players, which note their member when a
+    // watch first finds its layer empty, maybe after the store has gone.
+    std::shared_ptr<std::vector<std::string>> unreadable = std::make_shared<std::vector<std::string>>();
 };
 
 // Whether the show's own archive ("bzed.qx7" in the working folder) holds

@@ -12,8 +12,11 @@
 //  - it also refuses what lib3ds cannot get through, since every parse that
 //    fails inside lib3ds leaves lib3ds's chunk-level text longer until a
 //    later load aborts the process: a first chunk that is not a 3DS file,
-//    names longer than lib3ds's 64-byte fields, and key-frame nodes whose
-//    parents form a cycle (lib3ds would recurse without end);
+//    names longer than lib3ds's 64-byte fields, and key-frame nodes that
+//    lib3ds would link without end (a node its own parent, as lib3ds
+//    resolves numbers: NodeLinking). Nodes without number chunks (as some
+//    exporters write them), numbers given twice and parent numbers that
+//    point at each other are what lib3ds links into a tree, and load;
 //  - the reader never leaves the buffer: bytes past the end, or past a
 //    generous read budget, read as 0x7F, so any chunk size made of them
 //    jumps beyond every list end, and the file counts as unreadable.
@@ -25,10 +28,11 @@
 #include <lib3ds/io.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,7 +116,6 @@ enum : unsigned {
     kNodeHeader = 0xB010,
     kInstanceName = 0xB011,
     kNodeId = 0xB030,
-    kNoParent = 0xFFFF,
     kFlagList = 0x4111,
     kTexelList = 0x4140,
     kSmoothGroups = 0x4150,
@@ -131,6 +134,106 @@ enum : unsigned {
     kLastNodeTag = 0xB007,
     kFirstTrack = 0xB020,
     kLastTrack = 0xB029,
+};
+
+// One key-frame node as lib3ds links it: its number, its parent's number
+// (0xFFFF for none), its name (siblings are kept in name order), and the
+// links lib3ds keeps (indices here, -1 for none).
+struct LinkedNode {
+    unsigned id = 0;
+    unsigned parentId = 0;
+    std::string name;
+    int parent = -1, next = -1, children = -1;
+};
+
+// lib3ds's linking of the nodes as it reads them, step by step: each node
+// goes under the first node in the tree (depth first) that carries its
+// parent's number, or among the roots when there is none; then every root
+// waiting for the new node's number is taken out and linked again. A node
+// waiting for its own number is taken out and linked again for ever, and so
+// is a root whose parent lies in its own subtree, which lib3ds takes out
+// with it; lib3ds then recurses until its stack runs out. The same linking
+// here, with a bound on its depth and its work, tells whether it ends.
+class NodeLinking {
+public:
+    explicit NodeLinking(std::vector<LinkedNode> list) : nodes(std::move(list))
+    {
+        // A file that links well takes a few passes over the tree per node.
+        const long n = long(nodes.size());
+        work = 64 * n * n + 4096;
+        depthLimit = int(std::min<long>(n + 2, 20000));
+    }
+
+    bool ends()
+    {
+        for (int i = 0; i < int(nodes.size()) && ok; ++i)
+            link(i, 0);
+        return ok;
+    }
+
+private:
+    static constexpr unsigned kNone = 0xFFFF;
+    std::vector<LinkedNode> nodes;
+    int roots = -1;
+    long work = 0;
+    int depthLimit = 0;
+    bool ok = true;
+
+    bool spend()
+    {
+        if (--work < 0)
+            ok = false;
+        return ok;
+    }
+
+    // Depth first, siblings in order: what lib3ds's lookup by number finds.
+    int find(int list, unsigned id)
+    {
+        for (int p = list; p >= 0 && spend(); p = nodes[p].next) {
+            if (nodes[p].id == id)
+                return p;
+            const int below = find(nodes[p].children, id);
+            if (below >= 0)
+                return below;
+        }
+        return -1;
+    }
+
+    void unlink(int x)
+    {
+        int& head = nodes[x].parent >= 0 ? nodes[nodes[x].parent].children : roots;
+        for (int p = -1, c = head; c >= 0 && spend(); p = c, c = nodes[c].next)
+            if (c == x) {
+                (p < 0 ? head : nodes[p].next) = nodes[c].next;
+                return;
+            }
+    }
+
+    void link(int x, int depth)
+    {
+        if (depth > depthLimit || !spend()) {
+            ok = false;
+            return;
+        }
+        LinkedNode& node = nodes[x];
+        node.parent = node.parentId != kNone ? find(roots, node.parentId) : -1;
+        int& head = node.parent >= 0 ? nodes[node.parent].children : roots;
+        int p = -1, c = head;
+        for (; c >= 0 && spend(); p = c, c = nodes[c].next)
+            if (nodes[c].name.compare(node.name) > 0)
+                break;
+        node.next = c;
+        (p < 0 ? head : nodes[p].next) = x;
+        if (node.id == kNone)
+            return;
+        for (int r = roots, following; r >= 0 && ok; r = following) {
+            following = nodes[r].next;
+            if (nodes[r].parentId == node.id) {
+                unlink(r);
+                link(r, depth + 1);
+            }
+        }
+    }
 };
 
 struct ChunkChecker {
@@ -313,46 +416,37 @@ struct ChunkChecker {
         return true;
     }
 
-    // The key-frame nodes in [begin, end): each with its number and its
-    // header (lib3ds takes 0 for a missing number or parent, which can make
-    // a node its own parent), no number twice, and no chain of parents that
-    // comes back to where it started.
+    // The key-frame nodes in [begin, end), as lib3ds links them while it
+    // reads (see NodeLinking below): refused only when that linking would
+    // never end. A node's number is its place among the node chunks unless
+    // a number chunk gives another; a node without a header has the empty
+    // name and parent 0. Number and header chunks too short for their fields
+    // are damage (lib3ds would read the next chunk's bytes as them).
     bool nodesFormATree(size_t begin, size_t end) const
     {
-        std::map<unsigned, unsigned> parentOf;
+        std::vector<LinkedNode> nodes;
         for (size_t at = begin; at < end; at += dword(at + 2)) {
             if (word(at) < kFirstNodeTag || word(at) > kLastNodeTag)
                 continue;
-            bool numbered = false, headed = false;
-            unsigned id = 0, parent = 0;
+            LinkedNode node;
+            node.id = unsigned(nodes.size()) & 0xFFFF;
             for (size_t in = at + 6, stop = at + dword(at + 2); in < stop; in += dword(in + 2)) {
-                if (word(in) == kNodeId && dword(in + 2) >= 8) {
-                    id = word(in + 6);
-                    numbered = true;
+                if (word(in) == kNodeId) {
+                    if (dword(in + 2) < 8)
+                        return false;
+                    node.id = word(in + 6);
                 }
                 if (word(in) == kNodeHeader) {
                     size_t after = name(in + 6, in + dword(in + 2));
                     if (!after || in + dword(in + 2) - after < 6)
                         return false;
-                    parent = word(after + 4);
-                    headed = true;
+                    node.name.assign(reinterpret_cast<const char*>(bytes + in + 6));
+                    node.parentId = word(after + 4);
                 }
             }
-            if (!numbered || !headed || !parentOf.emplace(id, parent).second)
-                return false;
+            nodes.push_back(node);
         }
-        for (const auto& node : parentOf) {
-            unsigned at = node.first;
-            for (size_t steps = 0; at != kNoParent; ++steps) {
-                if (steps > parentOf.size())
-                    return false;
-                auto up = parentOf.find(at);
-                if (up == parentOf.end())
-                    break;
-                at = up->second;
-            }
-        }
-        return true;
+        return NodeLinking(nodes).ends();
     }
 
     bool materialGroups(size_t begin, size_t end, unsigned long faces) const

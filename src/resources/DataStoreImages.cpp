@@ -49,11 +49,23 @@ struct Member {
 
 bool DataStore::loadPngTexture(const char* name, int transforms)
 {
+    return loadPngTexture(name, transforms, 0, 0);
+}
+
+bool DataStore::loadPngTexture(const char* name, int transforms, int width, int height)
+{
     Member member{std::unique_ptr<unsigned char[]>(loadRaw(name)), size_t(unpackedSize(name))};
     DecodedImage image;
     if (!member.bytes)
         return false;
     if (!decodePng(member.bytes.get(), member.size, transforms, image)) {
+        std::printf("images: cannot decode \"%s\"\n", name);
+        noteUnreadable(name);
+        return false;
+    }
+    if (width > 0 && height > 0 && (image.width != width || image.height != height)) {
+        std::printf("images: \"%s\" is %d x %d pixels where %d x %d are needed; not loaded\n", name,
+                    image.width, image.height, width, height);
         noteUnreadable(name);
         return false;
     }

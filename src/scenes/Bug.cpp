@@ -6,6 +6,7 @@
 #include "platform/NvidiaGl.h"
 #include "resources/DemoResources.h"
 #include "scenes/FractalTerrain.h"
+#include "timeline/StopRequest.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 FractalTerrain* Bug::terrain = nullptr;
 DemoResources* Bug::resources = nullptr;
 GLuint Bug::program = 0;
+bool Bug::programReady = false;
 float Bug::jitter[4096] = {};
 std::uint32_t Bug::jitterIndex = 0;
 bool Bug::sharedReady = false;
@@ -44,13 +46,8 @@ float groundAt(float x, float z)
 void buildShared()
 {
     glGenProgramsNV(1, &Bug::program);
-    unsigned char* text = Bug::resources ? Bug::resources->loadRaw("bug.vpc") : nullptr;
     glBindProgramNV(GL_VERTEX_PROGRAM_NV, Bug::program);
-    nvparse(reinterpret_cast<const char*>(text));
-    if (const char* const* errors = nvparse_get_errors())
-        for (; *errors; ++errors)
-            std::fputs(*errors, stderr);
-    delete[] text;
+    Bug::programReady = Bug::resources && Bug::resources->compileVertexProgram("bug.vpc");
 
     for (float& j : Bug::jitter)
         j = mapRange(float(nextRandom() % 10000), 0, 10000, -0.4f, 0.4f);
@@ -271,7 +268,9 @@ void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float al
     // each curve has in the bug-by-bug order.
     const std::uint32_t first = Bug::jitterIndex;
     const int passes = drawCount > 0 ? drawCount : 0;
-    if (count > 0 && passes > 0) {
+    // A program that never compiled holds nothing to draw with (drawing
+    // through it would only raise GL errors); the gait and jitter go on.
+    if (count > 0 && passes > 0 && Bug::programReady) {
         arrays.fill(bugs, count);
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(3, GL_FLOAT, 0, arrays.parameter.data());
@@ -283,6 +282,9 @@ void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float al
         glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
         glSecondaryColorPointer(3, GL_FLOAT, 0, arrays.jitter.data());
         for (int w = 1; w <= passes; ++w) {
+            // Many bugs times many passes can take long; a stop ends the frame.
+            if (stopRequested())
+                break;
             arrays.dealJitter(count, first + kJitterPerRender * std::uint32_t(w - 1),
                               kJitterPerRender * std::uint32_t(passes));
             glLineWidth(float(w));

@@ -64,6 +64,7 @@ public:
 
     // Shared by every bug: the program, the jitter table and its running index.
     static GLuint program;
+    static bool programReady; // "bug.vpc" compiled into program
     static float jitter[4096]; // -0.4 .. 0.4
     static std::uint32_t jitterIndex;
     static bool sharedReady;

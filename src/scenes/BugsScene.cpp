@@ -15,18 +15,23 @@
 #include "scenes/FractalTerrain.h"
 #include "scenes/SceneFactory.h"
 #include "swf/swfScript.h"
+#include "timeline/StopRequest.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <strings.h>
 #include <vector>
 
 namespace {
 
-constexpr int kMostBugs = 20000; // the show draws 450
+constexpr int kMostBugs = 20000;   // the show draws 450
+constexpr int kMostPasses = 64;    // line widths 1..64; the show draws 2
+constexpr int kFastestGait = 10000; // gait units a second; the show walks at 52
 
 // A bug draws at most this many pixels before it settles for a red-free one
 // picked in order; a picture with few such pixels still loads in bounded time.
@@ -100,23 +105,7 @@ BugsScene::BugsScene(DemoResources* resources) : Scene(resources)
         animation->loop = false;
     }
 
-    unsigned char* text = resources->loadRaw("bug.cfg");
-    const char* settings = reinterpret_cast<const char*>(text);
-    numBugs = KeyValueFile::getInt(settings, "numBugs");
-    speed = KeyValueFile::getInt(settings, "speed");
-    drawCount = KeyValueFile::getInt(settings, "drawCount");
-    alpha = KeyValueFile::getFloat(settings, "alpha");
-    delete[] text;
-    // The settings reader's messages do not say which file they are about.
-    if (!text)
-        std::printf("bugs: cannot read the settings \"bug.cfg\", the scene has no swarm\n");
-    else if (numBugs < 0 || speed < 0 || drawCount < 0 || alpha < 0)
-        std::printf("bugs: \"bug.cfg\" lacks numBugs, speed, drawCount or alpha\n");
-    // A swarm far beyond what any frame can draw is a damaged setting.
-    if (numBugs > kMostBugs) {
-        std::printf("bugs: \"bug.cfg\" asks for %d bugs, drawing %d\n", numBugs, kMostBugs);
-        numBugs = kMostBugs;
-    }
+    readSettings(resources);
 
     Bug::resources = resources;
     const int count = std::max(numBugs, 0);
@@ -130,10 +119,74 @@ BugsScene::BugsScene(DemoResources* resources) : Scene(resources)
     grabTime = 10.0f;
 
     overlay.bind();
-    resources->loadPngTexture("tamobugs.png", 0);
+    resources->loadPngTexture("tamobugs.png", 0, 640, 480);
 }
 
 BugsScene::~BugsScene() = default;
+
+void BugsScene::readSettings(DemoResources* resources)
+{
+    std::unique_ptr<unsigned char[]> text(resources->loadRaw("bug.cfg"));
+    const char* settings = reinterpret_cast<const char*>(text.get());
+    numBugs = speed = drawCount = -1;
+    alpha = -1.0f;
+    if (!settings) {
+        std::printf("bugs: cannot read the settings \"bug.cfg\", the scene has no swarm\n");
+        return;
+    }
+    // Counts are bounded, whatever the file asks: every bug and every pass
+    // is drawn in every frame. A value that is not a number reads as a
+    // missing one (-1), not as 0 or NaN; what is said quotes the file.
+    bool missing = false, damaged = false;
+    struct Count {
+        const char* key;
+        int* value;
+        long most;
+        const char* what; // what the count counts, for the message
+        const char* use;  // what is done with the bounded value
+    };
+    const Count counts[] = {
+        {"numBugs", &numBugs, kMostBugs, "bugs", "drawing"},
+        {"speed", &speed, kFastestGait, "gait units a second (speed)", "walking at"},
+        {"drawCount", &drawCount, kMostPasses, "passes a bug (drawCount)", "drawing"},
+    };
+    for (const Count& c : counts) {
+        std::string written;
+        switch (KeyValueFile::readInt(settings, c.key, 0, c.most, *c.value, written)) {
+        case KeyValueFile::NumberRead::found:
+            break;
+        case KeyValueFile::NumberRead::missing:
+            missing = true;
+            break;
+        case KeyValueFile::NumberRead::notANumber:
+            std::printf("bugs: \"bug.cfg\" gives %s = %s, which is not a whole number; read as missing\n",
+                        c.key, written.c_str());
+            damaged = true;
+            break;
+        case KeyValueFile::NumberRead::outOfRange:
+            std::printf("bugs: \"bug.cfg\" asks for %s %s, %s %d\n", written.c_str(), c.what, c.use, *c.value);
+            break;
+        }
+    }
+    std::string written;
+    switch (KeyValueFile::readFloat(settings, "alpha", alpha, written)) {
+    case KeyValueFile::NumberRead::missing:
+        missing = true;
+        break;
+    case KeyValueFile::NumberRead::notANumber:
+        std::printf("bugs: \"bug.cfg\" gives alpha = %s, which is not a finite number; read as missing\n",
+                    written.c_str());
+        damaged = true;
+        break;
+    default:
+        break;
+    }
+    // The lookups' own messages do not say which file they are about.
+    if (missing)
+        std::printf("bugs: \"bug.cfg\" lacks numBugs, speed, drawCount or alpha\n");
+    if (missing || damaged)
+        resources->noteUnreadable("bug.cfg");
+}
 
 void BugsScene::chooseFinalPoints(DemoResources* resources)
 {
@@ -164,6 +217,10 @@ void BugsScene::chooseFinalPoints(DemoResources* resources)
     const float xMin = terrain->xMin, xMax = terrain->xMax;
     bool ranOut = false;
     for (int n = 0; n < std::max(numBugs, 0); ++n) {
+        // A long search (a large swarm on a picture with few red-free
+        // pixels) gives way to a stop; the run ends after loading.
+        if (stopRequested())
+            break;
         int px = 0, py = 0;
         for (long draws = 0;; ++draws) {
             px = nextRandom() % w;

@@ -67,5 +67,7 @@ public:
     TextureHolder overlay{GL_TEXTURE_RECTANGLE_NV}; // "tamobugs.png"
 
 private:
+    // numBugs, speed, drawCount and alpha from "bug.cfg", bounded.
+    void readSettings(DemoResources* resources);
     void chooseFinalPoints(DemoResources* resources);
 };

@@ -54,7 +54,7 @@ CreditsScene::CreditsScene(DemoResources* resources) : Scene(resources)
     grabTexture = static_cast<CopyScreenTexture*>(resources->get("Capture5"));
     grabTime = 10.0f;
     creditsImage.bind();
-    resources->loadPngTexture("tamocredits.png", 0);
+    resources->loadPngTexture("tamocredits.png", 0, 400, 160);
 }
 
 CreditsScene::~CreditsScene() = default;

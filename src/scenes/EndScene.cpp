@@ -75,7 +75,7 @@ EndScene::EndScene(DemoResources* resources) : Scene(resources)
     }
     glGenTextures(1, &captureTextures[8]);
     glBindTexture(GL_TEXTURE_RECTANGLE_NV, captureTextures[8]);
-    resources->loadPngTexture("tamoend.png", 0);
+    resources->loadPngTexture("tamoend.png", 0, 640, 480);
 }
 
 EndScene::~EndScene() = default;

@@ -10,6 +10,7 @@
 #include "resources/DemoResources.h"
 #include "resources/TextureHolder.h"
 #include "scenes/FractalTerrain.h"
+#include "timeline/GlErrors.h"
 
 #include <GL/glu.h>
 
@@ -21,17 +22,6 @@ namespace {
 float previousAdvance = 0;
 float lightAngle = 0;
 } // namespace
-
-void printGlErrors()
-{
-    for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError()) {
-        const GLubyte* text = gluErrorString(code);
-        if (text)
-            std::printf("%s\n", reinterpret_cast<const char*>(text));
-        else
-            std::printf("GL error 0x%04x\n", unsigned(code));
-    }
-}
 
 // ---- NameBlock ----------------------------------------------------------
 

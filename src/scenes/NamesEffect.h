@@ -92,5 +92,3 @@ private:
     void setUpLighting();
 };
 
-// Prints every pending GL error, one line each.
-void printGlErrors();

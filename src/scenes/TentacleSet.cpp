@@ -17,14 +17,7 @@ TentacleSet::TentacleSet(DemoResources* resources) : resources(resources)
 
     glGenProgramsNV(1, &Tentacle::program);
     glBindProgramNV(GL_VERTEX_PROGRAM_NV, Tentacle::program);
-    std::unique_ptr<unsigned char[]> text(resources ? resources->loadRaw("tentacle.vpc") : nullptr);
-    glBindProgramNV(GL_VERTEX_PROGRAM_NV, Tentacle::program);
-    glGetError();
-    nvparse(reinterpret_cast<const char*>(text.get()));
-    const char* const* errors = nvparse_get_errors();
-    programReady = !(errors && *errors);
-    for (const char* const* e = errors; e && *e; ++e)
-        std::fprintf(stderr, "%s\n", *e);
+    programReady = resources && resources->compileVertexProgram("tentacle.vpc");
 }
 
 void TentacleSet::bendOnCard(float b)

@@ -17,6 +17,7 @@
 #include "shell/VideoExport.h"
 #include "shell/Window.h"
 #include "timeline/Demo.h"
+#include "timeline/GlErrors.h"
 #include "timeline/Scene.h"
 #include "timeline/ShowClock.h"
 
@@ -296,6 +297,7 @@ int runFrameTool(int argc, char** argv)
     }
 
     int glErrors = 0, frames = 0;
+    long scenePrinted = printedGlErrors();
     bool ended = false;
     FrameTimes times;
     const double started = showTime.wallSeconds();
@@ -328,6 +330,10 @@ int runFrameTool(int argc, char** argv)
             if (glErrors++ < 10)
                 std::printf("quorvex-frames: GL error 0x%04x at %.3f s\n", e, base + clock);
         }
+        // Errors a scene printed itself were taken before the check above.
+        for (long seen = printedGlErrors(); scenePrinted < seen; ++scenePrinted)
+            if (glErrors++ < 10)
+                std::printf("quorvex-frames: a scene printed a GL error at %.3f s\n", base + clock);
 
         for (; wantedNow && next < wanted.size() && wanted[next] - base <= clock + 1e-9; ++next) {
             std::string path = options.out + "/" + frameFileName(wanted[next]);

@@ -65,14 +65,22 @@ bool swfReader::parse(const unsigned char* data, size_t size)
 
     // Signature F, W, S (the compressed form C, W, S is refused), then the
     // version byte and the file length, which counts the header too.
-    if (!data || size < 8 || data[0] != 0x46 || data[1] != 0x57 || data[2] != 0x53) {
-        stop("not an uncompressed SWF");
+    if (!data || size == 0) {
+        stop("it holds no bytes");
+        return false;
+    }
+    if (size >= 3 && data[0] == 0x43 && data[1] == 0x57 && data[2] == 0x53) {
+        stop("it is a compressed SWF (CWS), and only uncompressed ones (FWS) are read");
+        return false;
+    }
+    if (size < 8 || data[0] != 0x46 || data[1] != 0x57 || data[2] != 0x53) {
+        stop("it is not an SWF file (no FWS signature)");
         return false;
     }
     const uint32_t length = uint32_t(data[4]) | uint32_t(data[5]) << 8 |
                             uint32_t(data[6]) << 16 | uint32_t(data[7]) << 24;
     if (length < 21) {
-        stop("file length below 21 bytes");
+        stop("its header gives a file length below 21 bytes");
         return false;
     }
     version = data[3];
@@ -97,6 +105,9 @@ bool swfReader::parse(const unsigned char* data, size_t size)
         tagStreamStart = position;
         ended = tagLoop(false, imageEnd, 0);
     }
+    if (!ended && size < length)
+        stopReason = "it is cut short, " + std::to_string(size) + " of the " + std::to_string(length) +
+                     " bytes its header gives (" + stopReason + ")";
 
     image.clear();
     image.shrink_to_fit();

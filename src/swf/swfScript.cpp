@@ -19,6 +19,7 @@ swfScript::swfScript(const char* path)
         std::printf("screwup in swfScript constructor\n");
         return;
     }
+    source = path;
     std::vector<unsigned char> buffer;
     FILE* file = std::fopen(path, "rb");
     if (file) {
@@ -60,7 +61,36 @@ void swfScript::addWatch(int kind, int layer, float* destination)
         std::printf("swfScript: watch on layer %d ignored, layers are 0 to 19\n", layer);
         return;
     }
-    watches.push_back(swfWatch{kind, layer, destination});
+    watches.push_back(swfWatch{kind, layer, destination, false});
+    // A layer no frame ever places an object on stays empty for good: said
+    // now, while the show loads, rather than at the first update.
+    if (primary && primary->readProblem.empty() && !primary->placesObjectsOn(layer))
+        reportEmptyLayer(watches.back());
+}
+
+std::string swfScript::readProblem() const
+{
+    return primary ? primary->readProblem : std::string("there is no animation data");
+}
+
+void swfScript::reportEmptyLayer(swfWatch& watch)
+{
+    // Said once a watch: a layer that stays empty would repeat it every frame.
+    if (watch.reported)
+        return;
+    watch.reported = true;
+    // A refused file was named when it was read; its layers are all empty.
+    if (!primary->readProblem.empty())
+        return;
+    if (source.empty())
+        std::printf("Error in swfScript::update, requested layer has no objects\n");
+    else
+        std::printf("Error in swfScript::update, requested layer has no objects: layer %d of \"%s\"\n",
+                    watch.layer, source.c_str());
+    if (!unusableReported && onUnusable) {
+        unusableReported = true;
+        onUnusable();
+    }
 }
 
 void swfScript::update(double t)
@@ -75,10 +105,10 @@ void swfScript::update(double t)
     const float f = float(t - std::floor(t));
     const float g = 1.0f - f;
 
-    for (const swfWatch& watch : watches) {
+    for (swfWatch& watch : watches) {
         const auto& here = primary->layer(watch.layer).objects;
         if (here.empty()) {
-            std::printf("Error in swfScript::update, requested layer has no objects\n");
+            reportEmptyLayer(watch);
             continue;
         }
         // A layer emptied in the look-ahead leaves the destination as it was.

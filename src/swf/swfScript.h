@@ -10,7 +10,9 @@
 #include "swf/swfTimeline.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct swfWatch {
@@ -18,6 +20,7 @@ struct swfWatch {
     int kind = 0;
     int layer = 0;                 // depth 0..19
     float* destination = nullptr;  // 4, 8 or 2 floats, owned by the caller
+    bool reported = false;         // its empty layer has been reported
 };
 
 class swfScript {
@@ -33,7 +36,9 @@ public:
 
     // Registers a frame-command handler on the primary timeline.
     void addCommand(const std::string& name, const swfCommandHandler& handler);
-    // Appends a watch; a layer outside 0..19 is ignored with a message.
+    // Appends a watch; a layer outside 0..19 is ignored with a message. A
+    // layer that no frame places an object on is reported at once (as
+    // update reports an empty layer).
     void addWatch(int kind, int layer, float* destination);
     void watchColor(int layer, float* rgba) { addWatch(swfWatch::color, layer, rgba); }
     // x0, y0 .. x3, y3: the transformed corners times 0.05.
@@ -42,8 +47,19 @@ public:
     void watchPosition(int layer, float* xy) { addWatch(swfWatch::position, layer, xy); }
 
     // Plays to frame position t (wrapped by the frame count when loop is on)
-    // and writes every watch.
+    // and writes every watch. A watch whose layer is empty leaves its
+    // destination as it was; that is reported once a watch, naming the
+    // source, and `onUnusable` is called then (not for a file that was
+    // refused, whose reading already failed).
     void update(double t);
+
+    // Where the animation came from ("bar3.swf"), for messages.
+    void setSource(const std::string& name) { source = name; }
+    const std::string& sourceName() const { return source; }
+    // Why the file could not be read to its end; empty when it could.
+    std::string readProblem() const;
+    // Called once, the first time a watch finds its layer empty.
+    std::function<void()> onUnusable;
 
     bool loop = true;
 
@@ -52,8 +68,11 @@ public:
 
 private:
     void build(const unsigned char* image, size_t size);
+    void reportEmptyLayer(swfWatch& watch);
 
     std::unique_ptr<swfTimeline> primary;   // runs frame commands
     std::unique_ptr<swfTimeline> lookAhead; // commandsEnabled off
     std::vector<swfWatch> watches;          // in the order added
+    std::string source;                     // member or file name; may be empty
+    bool unusableReported = false;
 };

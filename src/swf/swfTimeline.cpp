@@ -98,6 +98,7 @@ swfTimeline::swfTimeline()
 swfTimeline::swfTimeline(const unsigned char* image, size_t size) : swfTimeline()
 {
     swfReader reader(this, image, size);
+    readProblem = reader.problem();
 }
 
 swfFrame* swfTimeline::frameAt(int i)
@@ -139,6 +140,16 @@ swfObject* swfTimeline::findCharacter(int id)
 {
     auto found = characters.find(id);
     return found == characters.end() ? nullptr : found->second.get();
+}
+
+bool swfTimeline::placesObjectsOn(int depth)
+{
+    for (const swfFrame& frame : frames)
+        for (const swfDisplayCommand& command : frame.displayCommands)
+            if (command.code != swfDisplayCommand::remove && command.depth == depth &&
+                command.characterId != 0 && findCharacter(command.characterId))
+                return true;
+    return false;
 }
 
 void swfTimeline::playTo(double t)

@@ -85,6 +85,8 @@ public:
     void addText(int id, const swfRect& bounds, const swfMatrix& matrix);
     void addFont(int id, const std::string& name, const std::string& codes);
     swfObject* findCharacter(int id);
+    // Whether some frame places a known character on the layer.
+    bool placesObjectsOn(int depth);
 
     // Brings the display list to frame floor(t), running display commands (and
     // frame commands when commandsEnabled) of every frame passed; a position
@@ -115,6 +117,9 @@ public:
     int currentFrame = -1;     // last applied frame, -1 before any
     double time = 0;           // last position given to playTo
     bool commandsEnabled = true;
+    // Why the reader stopped before the file's End tag ("it is not an SWF
+    // file ..."); empty when the file was read whole or none was given.
+    std::string readProblem;
 
 private:
     // "addObjectCallback" and "removeObjectCallback".

@@ -315,7 +315,7 @@ void setLoadingProjection()
 bool loadLoadingPicture(DataStore& store)
 {
     loadingTexture().bind();
-    loadingPictureLoaded = store.loadPngTexture("tamoload.png", 0);
+    loadingPictureLoaded = store.loadPngTexture("tamoload.png", 0, 640, 480);
     return loadingPictureLoaded;
 }
 

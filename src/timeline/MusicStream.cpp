@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "platform/SoundStream.h"
+#include "timeline/Mp3Format.h"
 #include "timeline/ShowClock.h"
 
 #include <cstdio>
@@ -68,7 +69,12 @@ void MusicStream::open(const char* fileName)
                                            platform::kSoundHardware2d,
                                        fileData.size());
     if (!stream) {
-        std::printf("music: %s is not a playable MP3, the show runs silently\n", fileName);
+        const int rate = mp3SampleRate(fileData.data(), fileData.size());
+        if (rate > 0 && rate != int(kRate))
+            std::printf("music: %s is an MP3 at %d Hz, only %d Hz plays; the show runs silently\n", fileName,
+                        rate, int(kRate));
+        else
+            std::printf("music: %s is not a playable MP3, the show runs silently\n", fileName);
         return;
     }
     channel = platform::soundStreamPlay(platform::kSoundFreeChannel, stream, nullptr, true);

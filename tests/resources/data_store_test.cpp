@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -154,6 +156,8 @@ TEST(DataStore, ArchiveCheckNamesWhatIsWrong)
     };
     const std::string folder = archive.path().substr(0, archive.path().rfind('/'));
     const std::string empty = folder + "/empty.qx7", cut = folder + "/cut.qx7";
+    const std::string fifo = folder + "/fifo.qx7";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::fclose(std::fopen(empty.c_str(), "wb"));
     FILE* f = std::fopen(cut.c_str(), "wb");
     std::fwrite(archive.archive.bytes.data(), 1, archive.archive.bytes.size() / 2, f);
@@ -161,7 +165,9 @@ TEST(DataStore, ArchiveCheckNamesWhatIsWrong)
     const Case cases[] = {
         {"missing", "no-such-folder/bzed.qx7", "cannot open \"no-such-folder/bzed.qx7\": No such file"},
         {"empty", empty, "is empty or cannot be read"},
-        {"a folder", folder, "is empty or cannot be read"},
+        {"a folder", folder, "is a folder, not a file"},
+        {"a FIFO (opening it for reading would wait for a writer)", fifo, "is a FIFO, not a file"},
+        {"a device that reads for ever", "/dev/zero", "is a device, not a file"},
         {"cut short", cut, "its members need"},
     };
     for (const Case& c : cases) {
@@ -169,6 +175,12 @@ TEST(DataStore, ArchiveCheckNamesWhatIsWrong)
         EXPECT_FALSE(TestStore(c.path, archive.directory()).archiveReadable(why)) << c.what;
         EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
     }
+    // A member read from a FIFO archive says it cannot find it, at once.
+    TestStore fromFifo(fifo, archive.directory());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(fromFifo.loadRaw(archive.directory().names[0]), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "cannot find " + fifo + "\n");
+    std::remove(fifo.c_str());
     std::remove(empty.c_str());
     std::remove(cut.c_str());
 }

@@ -4,10 +4,13 @@
 
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,10 +215,12 @@ TEST(Memory3ds, BadFilesAreRefusedAndManyFailedLoadsStayClean)
         {"empty", {}},
         {"not a 3DS chunk first", chunk3ds(0x1234, {})},
         {"a node that is its own parent", file3ds(node3ds(4, 4))},
-        {"two nodes each the other's parent", file3ds(joined({node3ds(0, 1), node3ds(1, 0)}))},
+        {"a later node that is its own parent", file3ds(joined({node3ds(0, 0xFFFF), node3ds(1, 1)}))},
         {"a node without its header (lib3ds makes it its own parent)",
          file3ds(chunk3ds(0xB002, chunk3ds(0xB030, word3ds(0))))},
-        {"two nodes with one number", file3ds(joined({node3ds(2, 0xFFFF), node3ds(2, 0xFFFF)}))},
+        {"a first node without number or header (number 0, parent 0)", file3ds(chunk3ds(0xB002, {}))},
+        {"a node number chunk too short for its number",
+         file3ds(chunk3ds(0xB002, joined({chunk3ds(0xB030, {}), chunk3ds(0xB010, joined({{'n', 0}, word3ds(0), word3ds(0), word3ds(0xFFFF)}))})))},
         {"a name longer than lib3ds keeps",
          chunk3ds(0x4D4D, chunk3ds(0x3D3D, chunk3ds(0x4000, joined({longName, {0}}))))},
     };
@@ -245,4 +250,123 @@ TEST(Memory3ds, BadFilesAreRefusedAndManyFailedLoadsStayClean)
     ASSERT_NE(file, nullptr);
     lib3ds_file_free(file);
     EXPECT_EQ(lib3dsOpenChunkText(), 0);
+}
+
+namespace {
+
+// A named node of `tag` under the node numbered `parent`, numbered `id`
+// when one is given (otherwise lib3ds numbers it by its place).
+Bytes namedNode(unsigned tag, const char* name, unsigned parent, int id = -1)
+{
+    Bytes header(name, name + std::strlen(name) + 1);
+    header = joined({header, word3ds(0), word3ds(0), word3ds(parent)});
+    return chunk3ds(tag, joined({id >= 0 ? chunk3ds(0xB030, word3ds(unsigned(id))) : Bytes{},
+                                 chunk3ds(0xB010, header)}));
+}
+
+// The names of the nodes and their parents' names, depth first: the tree as
+// lib3ds linked it.
+void describeTree(Lib3dsNode* node, const std::string& parent, std::string& out)
+{
+    for (; node; node = node->next) {
+        out += std::string(node->name) + "<" + parent + " ";
+        describeTree(node->childs, node->name, out);
+    }
+}
+
+std::string treeOf(const Bytes& bytes, const char* what)
+{
+    testing::internal::CaptureStdout();
+    Lib3dsFile* file = read3dsFromMemory(bytes.data(), bytes.size(), what);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (!file)
+        return "refused: " + printed;
+    std::string out;
+    describeTree(file->nodes, "", out);
+    lib3ds_file_free(file);
+    return out;
+}
+
+Bytes fileBytes(const std::string& path)
+{
+    Bytes bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    for (int c; f && (c = std::fgetc(f)) != EOF;)
+        bytes.push_back(static_cast<unsigned char>(c));
+    if (f)
+        std::fclose(f);
+    return bytes;
+}
+
+} // namespace
+
+// What lib3ds links into a tree loads, whatever the numbers say: nodes
+// without number chunks (numbered by their place, as exporters write them),
+// one number given twice, parent numbers that point at each other; the
+// tree is the one lib3ds makes.
+TEST(Memory3ds, NodeTreesLib3dsLinksLoad)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* tree; // "name<parent " depth first
+    };
+    const Case cases[] = {
+        {"numbered by their place",
+         file3ds(joined({namedNode(0xB002, "root", 0xFFFF), namedNode(0xB002, "child", 0),
+                         namedNode(0xB002, "grandchild", 1)})),
+         "root< child<root grandchild<child "},
+        {"a camera and its target count in the numbering",
+         file3ds(joined({namedNode(0xB003, "Camera01", 0xFFFF), namedNode(0xB004, "Camera01", 0xFFFF),
+                         namedNode(0xB002, "box", 1)})),
+         "Camera01< Camera01< box<Camera01 "},
+        {"a child before its parent", file3ds(joined({namedNode(0xB002, "child", 1), namedNode(0xB002, "parent", 0xFFFF)})),
+         "parent< child<parent "},
+        {"some numbered, some not",
+         file3ds(joined({namedNode(0xB002, "a", 0xFFFF), namedNode(0xB002, "b", 0, 7), namedNode(0xB002, "c", 7)})),
+         "a< b<a c<b "},
+        {"two nodes each the other's parent", file3ds(joined({node3ds(0, 1), node3ds(1, 0)})), "n< n<n "},
+        {"three in a ring", file3ds(joined({namedNode(0xB002, "a", 2, 0), namedNode(0xB002, "b", 0, 1), namedNode(0xB002, "c", 1, 2)})),
+         "a< b<a c<b "},
+        {"two nodes with one number",
+         file3ds(joined({namedNode(0xB002, "x", 0xFFFF, 2), namedNode(0xB002, "y", 0xFFFF, 2), namedNode(0xB002, "z", 2)})),
+         "x< z<x y< "},
+        {"a later node without a header (parent 0)", file3ds(joined({namedNode(0xB002, "a", 0xFFFF), chunk3ds(0xB002, {})})),
+         "a< <a "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(treeOf(c.bytes, c.what), c.tree) << c.what;
+    EXPECT_EQ(lib3dsOpenChunkText(), 0);
+}
+
+// Files written by other tools: assimp's 3DS exporter writes key-frame
+// nodes without number chunks; our own authoring tool wrote the show's.
+TEST(Memory3ds, FilesOfOtherWritersLoad)
+{
+    char folder[] = "/tmp/quorvex-3ds-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string obj = std::string(folder) + "/model.obj", out = std::string(folder) + "/model.3ds";
+    FILE* f = std::fopen(obj.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("o first\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 3 4\n"
+               "o second\nv 2 0 0\nv 3 0 0\nv 2 1 0\nf 5 6 7\n", f);
+    std::fclose(f);
+    const int status = std::system(("assimp export '" + obj + "' '" + out + "' > /dev/null 2>&1").c_str());
+    const Bytes exported = fileBytes(out);
+    std::remove(obj.c_str());
+    std::remove(out.c_str());
+    rmdir(folder);
+    ASSERT_EQ(status, 0) << "assimp (Debian's assimp-utils, in debian-packages.txt) could not export";
+    ASSERT_FALSE(exported.empty());
+    const std::string tree = treeOf(exported, "model.3ds");
+    EXPECT_EQ(tree.rfind("refused", 0), std::string::npos) << tree;
+    EXPECT_NE(tree.find("<model.obj "), std::string::npos) << "nodes linked under the root: " << tree;
+
+    for (const char* member : {"bug.3ds", "linecube.3ds", "plane.3DS", "tamo.3ds", "tentacle.3DS",
+                               "tentacle2.3DS", "tunnel.3DS", "vs.3ds", "qx7.3ds", "b-zed.3ds"}) {
+        const Bytes authored = fileBytes(std::string(QX_BUILD_DIR "/members/") + member);
+        ASSERT_FALSE(authored.empty()) << member;
+        const std::string authoredTree = treeOf(authored, member);
+        EXPECT_EQ(authoredTree.rfind("refused", 0), std::string::npos) << member << ": " << authoredTree;
+    }
 }

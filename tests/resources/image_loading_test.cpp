@@ -248,9 +248,10 @@ TEST_F(ImageTest, DamagedImagesReportAndLeaveTheTextureAsItWas)
     EXPECT_TRUE(std::regex_match(printed, kDecoderFailed)) << printed;
     EXPECT_EQ(width, 7);
 
-    // PNG failures are silent; a missing member says nothing either.
+    // A PNG that does not decode is named; a missing member says nothing.
     for (const char* name : {"cut.png", "jpeg.png", "missing.png"}) {
-        EXPECT_EQ(capturing([&] { EXPECT_FALSE(store.loadPngTexture(name, 0)) << name; }), "") << name;
+        const std::string says = std::string(name) == "missing.png" ? "" : "images: cannot decode \"" + std::string(name) + "\"\n";
+        EXPECT_EQ(capturing([&] { EXPECT_FALSE(store.loadPngTexture(name, 0)) << name; }), says) << name;
         EXPECT_TRUE(hasMarker(GL_TEXTURE_2D)) << name;
     }
     EXPECT_EQ(capturing([&] { EXPECT_FALSE(store.loadJpegTexture("missing.jpg")); }), "");
@@ -264,6 +265,52 @@ TEST_F(ImageTest, DamagedImagesReportAndLeaveTheTextureAsItWas)
     EXPECT_EQ(capturing([&] { EXPECT_EQ(store.reportUnreadableMembers(), 9); }),
               "data: 9 members could not be read: cut.jpg, cutprogressive.jpg, header.jpg, text.jpg, "
               "empty.jpg, cut.png, jpeg.png, missing.png, missing.jpg\n");
+}
+
+// An image drawn at a fixed size: a member of another size is refused with
+// both sizes named and touches no texture, neither the one bound on the
+// target it asked for nor one bound on the target its own size selects.
+TEST_F(ImageTest, SizedPngRefusesAnotherSizeAndUploadsNothing)
+{
+    struct Case {
+        const char* name;
+        imagekit::PngFormat format;
+        int width, height;
+        const char* says; // null: loads
+    };
+    const Case cases[] = {
+        {"overlay.png", imagekit::PngFormat::Rgb, 40, 30, nullptr},
+        {"palette.png", imagekit::PngFormat::Palette, 40, 30, nullptr},
+        {"one.png", imagekit::PngFormat::Rgb, 1, 1, "images: \"one.png\" is 1 x 1 pixels where 40 x 30 are needed; not loaded\n"},
+        {"small.png", imagekit::PngFormat::Palette, 32, 32, "images: \"small.png\" is 32 x 32 pixels where 40 x 30 are needed; not loaded\n"},
+        {"wide.png", imagekit::PngFormat::Grey, 41, 30, "images: \"wide.png\" is 41 x 30 pixels where 40 x 30 are needed; not loaded\n"},
+    };
+    std::vector<packer::Member> members;
+    for (const Case& c : cases)
+        members.push_back(member(c.name, imagekit::encodePng(blocks(c.width, c.height), c.format)));
+    TestArchive archive(members);
+    TestStore store(archive);
+    TextureHolder square, rectangle(GL_TEXTURE_RECTANGLE_NV);
+    std::vector<std::string> refused;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        square.bind();
+        fillMarker(GL_TEXTURE_2D);
+        rectangle.bind();
+        fillMarker(GL_TEXTURE_RECTANGLE_NV);
+        const std::string printed = capturing([&] { EXPECT_EQ(store.loadPngTexture(c.name, 0, 40, 30), !c.says); });
+        EXPECT_EQ(printed, c.says ? c.says : "");
+        EXPECT_TRUE(hasMarker(GL_TEXTURE_2D));
+        if (c.says) {
+            EXPECT_TRUE(hasMarker(GL_TEXTURE_RECTANGLE_NV));
+            refused.push_back(c.name);
+        } else {
+            GLint width = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_NV, 0, GL_TEXTURE_WIDTH, &width);
+            EXPECT_EQ(width, 40);
+        }
+    }
+    EXPECT_EQ(store.unreadableMembers(), refused);
 }
 
 // Whatever a damaged file says, the decoders stay inside their buffers (run

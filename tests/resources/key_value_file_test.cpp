@@ -84,4 +84,60 @@ TEST(KeyValueFile, LookupTable)
     }
 }
 
+// Strict number reads: the whole value, the value as written, bounds that
+// report the nearer bound rather than a wrapped value.
+TEST(KeyValueFile, StrictNumbersReadTheWholeValue)
+{
+    struct IntCase {
+        const char* text;
+        KeyValueFile::NumberRead result;
+        int value;          // after the read (7 when untouched)
+        const char* written;
+    };
+    using R = KeyValueFile::NumberRead;
+    const IntCase ints[] = {
+        {"n = 42\n", R::found, 42, "42"},
+        {"n =\t-3  \r\n", R::found, -3, "-3"},
+        {"n = +8", R::found, 8, "+8"},
+        {"n = 42abc\n", R::notANumber, 7, "42abc"},
+        {"n = abc\n", R::notANumber, 7, "abc"},
+        {"n = 4 2\n", R::notANumber, 7, "4 2"},
+        {"n = -\n", R::notANumber, 7, "-"},
+        {"n = 2.5\n", R::notANumber, 7, "2.5"},
+        {"n = 101\n", R::outOfRange, 100, "101"},
+        {"n = -11\n", R::outOfRange, -10, "-11"},
+        {"n = 99999999999999999999999\n", R::outOfRange, 100, "99999999999999999999999"},
+        {"m = 1\n", R::missing, 7, ""},
+    };
+    for (const IntCase& c : ints) {
+        int value = 7;
+        std::string written;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(KeyValueFile::readInt(c.text, "n", -10, 100, value, written), c.result) << c.text;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(written, c.written) << c.text;
+    }
+    struct FloatCase {
+        const char* text;
+        KeyValueFile::NumberRead result;
+        float value;
+    };
+    const FloatCase floats[] = {
+        {"a = 0.25\n", R::found, 0.25f},     {"a = -1e3\n", R::found, -1000.0f},
+        {"a = .5 \n", R::found, 0.5f},       {"a = nan\n", R::notANumber, 7.0f},
+        {"a = inf\n", R::notANumber, 7.0f},  {"a = 1e999\n", R::notANumber, 7.0f},
+        {"a = 1e39\n", R::notANumber, 7.0f}, {"a = 0x10\n", R::notANumber, 7.0f},
+        {"a = 0.5x\n", R::notANumber, 7.0f}, {"a = \n", R::missing, 7.0f},
+    };
+    for (const FloatCase& c : floats) {
+        float value = 7.0f;
+        std::string written;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(KeyValueFile::readFloat(c.text, "a", value, written), c.result) << c.text;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/NvidiaGl.h"
 #include "resources/DemoResources.h"
 #include "scenes/Bug.h"
+#include "timeline/StopRequest.h"
 #include "scenes/BugsScene.h"
 #include "scenes/FractalTerrain.h"
 #include "support/FrameRun.h"
@@ -18,6 +19,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <memory>
@@ -200,6 +203,43 @@ TEST_F(SwarmTest, AFinalPointOnceTargetedIsKeptAndTrodAround)
         }
     }
     EXPECT_TRUE(targeted);
+}
+
+// A stop asked by a signal ends the passes of a frame: however many the
+// settings ask for, the frame gives way (each test runs in its own process).
+TEST_F(SwarmTest, DrawSwarmGivesWayToAStop)
+{
+    std::vector<Bug> bugs(40);
+    for (Bug& bug : bugs)
+        bug.placeLegs();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60, 4.0 / 3.0, 0.1, 300);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0, 20, -70, 0, 0, -38, 0, 1, 0);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    auto lit = [] {
+        long sum = 0;
+        for (unsigned char v : testsupport::readPicture())
+            sum += v;
+        return sum;
+    };
+    glClear(GL_COLOR_BUFFER_BIT);
+    const long black = lit();
+    drawSwarm(bugs.data(), int(bugs.size()), 0.5f, 20, 3, 0.3f);
+    ASSERT_GT(lit(), black) << "the swarm draws before the stop";
+
+    installStopSignals();
+    std::raise(SIGTERM);
+    ASSERT_TRUE(stopRequested());
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::uint32_t before = Bug::jitterIndex;
+    drawSwarm(bugs.data(), int(bugs.size()), 0.5f, 20, 64, 0.3f);
+    EXPECT_EQ(lit(), black);
+    EXPECT_EQ(Bug::jitterIndex, before + kJitterPerRender * 40u * 64u) << "the jitter is dealt as if drawn";
 }
 
 // drawSwarm draws width by width; the picture must be the one the bug-by-bug
@@ -451,13 +491,23 @@ TEST(BugsSceneData, DamagedSettingsNameTheFileAndBoundTheSwarm)
         const char* says;
         int bugs;
     };
+    auto settings = [](const std::string& text) {
+        return std::vector<packer::Member>{testsupport::member("bug.cfg", text)};
+    };
     const Case cases[] = {
         {"no settings", {}, "cannot read the settings \"bug.cfg\"", 0},
-        {"a key missing", {testsupport::member("bug.cfg", std::string("numBugs = 3\nspeed = 4\n"))},
-         "\"bug.cfg\" lacks", 3},
-        {"a swarm too large",
-         {testsupport::member("bug.cfg", std::string("numBugs = 2000000000\nspeed = 40\ndrawCount = 1\nalpha = 0.5\n"))},
+        {"a key missing", settings("numBugs = 3\nspeed = 4\n"), "\"bug.cfg\" lacks", 3},
+        {"a swarm too large", settings("numBugs = 2000000000\nspeed = 40\ndrawCount = 1\nalpha = 0.5\n"),
          "asks for 2000000000 bugs, drawing 20000", 20000},
+        // The value the file gave, not one wrapped to 32 bits.
+        {"a swarm past 32 bits", settings("numBugs = 99999999999\nspeed = 40\ndrawCount = 1\nalpha = 0.5\n"),
+         "asks for 99999999999 bugs, drawing 20000", 20000},
+        {"a swarm below none", settings("numBugs = -5\nspeed = 40\ndrawCount = 1\nalpha = 0.5\n"),
+         "asks for -5 bugs, drawing 0", 0},
+        {"passes past a frame's worth", settings("numBugs = 3\nspeed = 40\ndrawCount = 1000000\nalpha = 0.5\n"),
+         "asks for 1000000 passes a bug (drawCount), drawing 64", 3},
+        {"a runaway gait", settings("numBugs = 3\nspeed = 4000000000\ndrawCount = 1\nalpha = 0.5\n"),
+         "asks for 4000000000 gait units a second (speed), walking at 10000", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -468,6 +518,45 @@ TEST(BugsSceneData, DamagedSettingsNameTheFileAndBoundTheSwarm)
         const std::string said = testing::internal::GetCapturedStdout();
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
         EXPECT_EQ(std::max(scene.numBugs, 0), c.bugs);
+        EXPECT_LE(scene.drawCount, 64);
+        EXPECT_LE(scene.speed, 10000);
+        EXPECT_EQ(scene.render(secondsAt(1)), 0);
+    }
+}
+
+// Values that are not numbers are refused with the file's name and read as
+// missing (-1), never as 0 or NaN; the settings count as damaged.
+TEST(BugsSceneData, SettingsThatAreNotNumbersAreRefused)
+{
+    testsupport::openGlContext();
+    struct Case {
+        const char* text;
+        const char* says;
+        int bugs;
+        float alpha;
+    };
+    const Case cases[] = {
+        {"numBugs = abc\nspeed = 40\ndrawCount = 2\nalpha = 0.5\n", "gives numBugs = abc, which is not a whole number", -1, 0.5f},
+        {"numBugs = 12x\nspeed = 40\ndrawCount = 2\nalpha = 0.5\n", "gives numBugs = 12x, which is not a whole number", -1, 0.5f},
+        {"numBugs = 3\nspeed = 40\ndrawCount = 2.5\nalpha = 0.5\n", "gives drawCount = 2.5, which is not a whole number", 3, 0.5f},
+        {"numBugs = 3\nspeed = 40\ndrawCount = 2\nalpha = nan\n", "gives alpha = nan, which is not a finite number", 3, -1.0f},
+        {"numBugs = 3\nspeed = 40\ndrawCount = 2\nalpha = 1e999\n", "gives alpha = 1e999, which is not a finite number", 3, -1.0f},
+        {"numBugs = 3\nspeed = 40\ndrawCount = 2\nalpha = inf\n", "gives alpha = inf, which is not a finite number", 3, -1.0f},
+        {"numBugs = 3\nspeed = 40\ndrawCount = 2\nalpha = 0x1p-2\n", "gives alpha = 0x1p-2, which is not a finite number", 3, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testsupport::TestArchive archive({testsupport::member("bug.cfg", std::string(c.text))});
+        DemoResources bare(archive.path(), archive.directory());
+        testing::internal::CaptureStdout();
+        BugsScene scene(&bare);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find(std::string("bugs: \"bug.cfg\" ") + c.says), std::string::npos) << said;
+        EXPECT_EQ(scene.numBugs, c.bugs);
+        EXPECT_EQ(scene.alpha, c.alpha);
+        EXPECT_FALSE(std::isnan(scene.alpha));
+        const auto& unreadable = bare.unreadableMembers();
+        EXPECT_NE(std::find(unreadable.begin(), unreadable.end(), "bug.cfg"), unreadable.end());
         EXPECT_EQ(scene.render(secondsAt(1)), 0);
     }
 }

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,13 @@ TEST(BadData, WithoutAnArchiveThereIsNoShow)
              writeAll(f + "/bzed.qx7", whole.substr(0, whole.size() / 2));
          },
          "its members need"},
+        // Opening a FIFO for reading would wait for a writer, before any message.
+        {"a FIFO",
+         [](const std::string& f) {
+             std::remove((f + "/bzed.qx7").c_str());
+             mkfifo((f + "/bzed.qx7").c_str(), 0600);
+         },
+         "is a FIFO, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

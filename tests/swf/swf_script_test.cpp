@@ -147,11 +147,11 @@ TEST(SwfScriptUpdate, EmptyLayersBadLayersAndSharedDestinations)
     script->update(2.0);
     script->update(2.5);
     const std::string out = GetCapturedStdout();
+    // Layer 2 never gets an object: said once, when the watch is added.
     EXPECT_EQ(out,
-              "swfScript: watch on layer 20 ignored, layers are 0 to 19\n"
-              "swfScript: watch on layer -1 ignored, layers are 0 to 19\n"
               "Error in swfScript::update, requested layer has no objects\n"
-              "Error in swfScript::update, requested layer has no objects\n");
+              "swfScript: watch on layer 20 ignored, layers are 0 to 19\n"
+              "swfScript: watch on layer -1 ignored, layers are 0 to 19\n");
     EXPECT_EQ(color[0], 7.0f);
     // Corner 0 is (0, 0) twips plus the position, 25 pixels, times 0.05.
     EXPECT_FLOAT_EQ(shared[0], 1.25f);
@@ -171,15 +171,17 @@ TEST(SwfScriptConstruction, SourcesThatGiveNoAnimation)
     EXPECT_EQ(none.primaryTimeline(), nullptr);
     EXPECT_EQ(color[0], 3.0f);
 
-    // Not an SWF: empty timelines, every watch meets an empty layer.
+    // Not an SWF: empty timelines, every watch meets an empty layer; the
+    // refusal is the player's problem, so the watches say nothing more.
     const Bytes text = {'h', 'e', 'l', 'l', 'o'};
     swfScript notSwf(text.data(), text.size());
     ASSERT_NE(notSwf.primaryTimeline(), nullptr);
     EXPECT_TRUE(notSwf.primaryTimeline()->frames.empty());
+    EXPECT_EQ(notSwf.readProblem(), "it is not an SWF file (no FWS signature)");
     notSwf.watchColor(1, color);
     CaptureStdout();
     notSwf.update(1e12); // frame count 0: nothing to wrap by
-    EXPECT_EQ(GetCapturedStdout(), "Error in swfScript::update, requested layer has no objects\n");
+    EXPECT_EQ(GetCapturedStdout(), "");
     EXPECT_EQ(color[0], 3.0f);
 }
 

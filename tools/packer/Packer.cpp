@@ -3,10 +3,13 @@
 
 #include <zlib.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <set>
+#include <cstring>
+#include <map>
 #include <sstream>
 
 namespace packer {
@@ -28,6 +31,14 @@ std::string trim(const std::string& line)
     return line.substr(first, last - first + 1);
 }
 
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
 // A C string literal for a member name.
 std::string quoted(const std::string& text)
 {
@@ -44,19 +55,25 @@ std::string quoted(const std::string& text)
 
 bool readNameList(const std::string& path, std::vector<std::string>& names, std::string& error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot open member list " + path;
+    std::vector<unsigned char> bytes;
+    if (!readFile(path, bytes, error)) {
+        error = "cannot read member list: " + error;
         return false;
     }
-    std::set<std::string> seen;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::map<std::string, std::string> seen; // by the name in lower case
     std::string line;
     while (std::getline(in, line)) {
         std::string name = trim(line);
         if (name.empty() || name[0] == '#')
             continue;
-        if (!seen.insert(name).second) {
-            error = "member " + name + " is listed twice in " + path;
+        const auto first = seen.emplace(lowerCase(name), name);
+        if (!first.second) {
+            error = first.first->second == name
+                        ? "member " + name + " is listed twice in " + path
+                        : "members " + first.first->second + " and " + name + " in " + path +
+                              " differ only in case; the show finds members ignoring case, so " + name +
+                              " could never be read";
             return false;
         }
         names.push_back(name);
@@ -91,13 +108,33 @@ bool orderFiles(const std::vector<std::string>& names, const std::vector<std::st
 
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    // Only regular files: a folder opens but cannot be read, and a FIFO
+    // would wait for a writer.
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    if (S_ISDIR(status.st_mode)) {
+        error = path + " is a folder, not a member file";
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = path + " is not a regular file";
+        return false;
+    }
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.clear();
+    unsigned char block[65536];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
+        bytes.insert(bytes.end(), block, block + got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
         error = "cannot read " + path;
         return false;
     }
@@ -122,7 +159,17 @@ bool writeFile(const std::string& path, const void* data, size_t size, std::stri
 bool pack(const std::vector<Member>& members, Archive& archive, std::string& error)
 {
     archive = Archive();
+    std::map<std::string, std::string> seen; // by the name in lower case
     for (const Member& member : members) {
+        const auto first = seen.emplace(lowerCase(member.name), member.name);
+        if (!first.second) {
+            error = first.first->second == member.name
+                        ? "member " + member.name + " is given twice"
+                        : "members " + first.first->second + " and " + member.name +
+                              " differ only in case; the show finds members ignoring case, so " +
+                              member.name + " could never be read";
+            return false;
+        }
         if (member.bytes.size() > size_t(INT_MAX)) {
             error = "member " + member.name + " is too large";
             return false;

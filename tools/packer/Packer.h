@@ -29,7 +29,9 @@ struct Archive {
 };
 
 // Reads a member list: one name a line; blank lines and lines starting with
-// '#' are skipped. False with a message on a missing file or a repeated name.
+// '#' are skipped. False with a message on a missing file, a repeated name,
+// or two names that differ only in case (the show looks members up ignoring
+// case, so the second could never be read).
 bool readNameList(const std::string& path, std::vector<std::string>& names, std::string& error);
 
 // Orders member files by the list: each file's base name must be on the list
@@ -37,12 +39,14 @@ bool readNameList(const std::string& path, std::vector<std::string>& names, std:
 bool orderFiles(const std::vector<std::string>& names, const std::vector<std::string>& files,
                 std::vector<std::string>& ordered, std::string& error);
 
-// Reads a whole file.
+// Reads a whole regular file; a folder or another kind of file is refused
+// with a message.
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
 // Writes a whole file.
 bool writeFile(const std::string& path, const void* data, size_t size, std::string& error);
 
-// Compresses the members in the given order into one archive.
+// Compresses the members in the given order into one archive; refuses two
+// members whose names are equal ignoring case.
 bool pack(const std::vector<Member>& members, Archive& archive, std::string& error);
 
 // The C++ source that defines builtInArchiveDirectory() for this archive.

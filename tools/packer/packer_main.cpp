@@ -4,8 +4,11 @@
 #include "Packer.h"
 
 #include <cstdio>
+#include <exception>
 
-int main(int argc, char** argv)
+namespace {
+
+int run(int argc, char** argv)
 {
     std::string listPath, archivePath, sourcePath;
     std::vector<std::string> files;
@@ -45,4 +48,17 @@ int main(int argc, char** argv)
     std::printf("packer: %zu of %zu members, %zu bytes in %s\n", archive.entries.size(), names.size(),
                 archive.bytes.size(), archivePath.c_str());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Failures are messages; nothing should throw, but an allocation can.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "packer: %s\n", e.what());
+        return 1;
+    }
 }
