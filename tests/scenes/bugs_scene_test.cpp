@@ -9,6 +9,7 @@
 #include "platform/NvidiaGl.h"
 #include "resources/DemoResources.h"
 #include "scenes/Bug.h"
+#include "shell/StopSignals.h"
 #include "timeline/StopRequest.h"
 #include "scenes/BugsScene.h"
 #include "scenes/FractalTerrain.h"
