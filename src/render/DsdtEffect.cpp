@@ -36,6 +36,9 @@ DsdtEffect::~DsdtEffect()
 
 int DsdtEffect::render(float t)
 {
+    // The picture so far goes to the driver's drawing threads while the map
+    // is computed; the copy below waits for it.
+    glFlush();
     if (offsetMap)
         offsetMap->regenerate(t);
     screenCopy->copy(0, 0, 0, 0);

@@ -58,8 +58,9 @@ public:
     int rings = 20;                     // rings drawn
 
     // The steps of render, in order.
-    void drawOffscreenRibbons(float x); // into the pbuffer, then into copy
+    void drawOffscreenRibbons(float x); // into the pbuffer
     void drawRings();
-    void drawWall(float x);
     void drawTiles(float x);
+    void copyOffscreenRibbons(); // the pbuffer's picture into copy
+    void drawWall(float x);
 };
