@@ -41,6 +41,11 @@ int DsdtEffect::render(float t)
     glFlush();
     if (offsetMap)
         offsetMap->regenerate(t);
+    return renderWithCurrentMap();
+}
+
+int DsdtEffect::renderWithCurrentMap()
+{
     screenCopy->copy(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
 
@@ -52,8 +57,10 @@ int DsdtEffect::render(float t)
     glActiveTextureARB(GL_TEXTURE1);
     screenCopy->enable();
     screenCopy->bind();
-    glEnable(GL_TEXTURE_SHADER_NV);
+    // The program first: enabling the texture shaders then picks the form
+    // of it made for the current fog.
     program.draw();
+    glEnable(GL_TEXTURE_SHADER_NV);
     // The programs' own matrix is the identity: a map unit would be a texel
     // of a rectangle copy and the whole width of a 2D one. Both get the
     // same on-screen scale here.

@@ -25,7 +25,11 @@ public:
     DsdtEffect(int width, int height);
     ~DsdtEffect() override;
 
+    // Regenerates the map for t and distorts the picture with it.
     int render(float t) override;
+    // The same with the map as it stands: for an owner that regenerated it
+    // earlier in the frame, while the driver was busy.
+    int renderWithCurrentMap();
 
     // Map units to texture coordinates: (4, 0, 0, 4) texels on a rectangle
     // copy, (4/width, 0, 0, 4/height) on a power-of-two one.

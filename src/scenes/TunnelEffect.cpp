@@ -100,13 +100,15 @@ int TunnelEffect::render(float x)
 {
     // The driver draws a context's commands only once they are handed
     // over, and reading the off-screen picture waits until it is drawn:
-    // the rings and tiles go in between, so their submission overlaps the
-    // drawing of the ribbons. Everything in the window adds its colour
-    // (additive blending, no depth test), so drawing the tiles before the
-    // wall gives the same sums, the same picture.
+    // the rings and tiles (and the owner's CPU work) go in between, so they
+    // overlap the drawing of the ribbons. Everything in the window adds its
+    // colour (additive blending, no depth test), so drawing the tiles before
+    // the wall gives the same sums, the same picture.
     drawOffscreenRibbons(x);
     drawRings();
     drawTiles(x);
+    if (whileRibbonsDraw)
+        whileRibbonsDraw();
     copyOffscreenRibbons();
     drawWall(x);
     return 0;
