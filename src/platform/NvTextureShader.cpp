@@ -14,12 +14,12 @@
 #include "platform/ArbPrograms.h"
 #include "platform/NvidiaLayer.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <array>
 #include <map>
 
 namespace platform {
@@ -248,7 +248,8 @@ std::string fragmentProgram(const Stage (&stages)[kStages], int fog)
             p += "MOV fog.x, 1;\n";
             p += "DP4_SAT fog.x, fog, fogSelect;\n";
         } else {
-            p += std::string("MOV_SAT fog.x, fog.") + (fog == kLinearFog ? "y" : fog == kExpFog ? "z" : "w") + ";\n";
+            const char* factor = fog == kLinearFog ? "y" : fog == kExpFog ? "z" : "w";
+            p += std::string("MOV_SAT fog.x, fog.") + factor + ";\n";
         }
         p += "LRP result.color.xyz, fog.x, colour, fogColour;\n";
         p += "MOV result.color.w, colour.w;\n";
