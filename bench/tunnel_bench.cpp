@@ -48,6 +48,7 @@ void BM_TunnelOffscreenRibbons(benchmark::State& state)
     float x = 0;
     for (auto _ : state) {
         tube.drawOffscreenRibbons(x);
+        tube.copyOffscreenRibbons(); // waits until the ribbons are drawn
         glFinish();
         x += 0.05f;
     }

@@ -104,6 +104,65 @@ TEST_F(TextureShaderTest, DrawsLikeFixedFunctionTexturingWithFog)
     EXPECT_NEAR(white.b, 128, 2);
 }
 
+// Whether the program is bound before the texture shaders are enabled (the
+// layer then binds its form made for the current fog) or after (the general
+// form, which reads the fog mode at run time), every fog mode draws as
+// fixed-function fog does.
+TEST_F(TextureShaderTest, EveryFogModeDrawsLikeFixedFunctionInEitherOrder)
+{
+    GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    nvparse("!!TS1.0\ntexture_2d();\nnop();\nnop();\nnop();\n");
+    glEndList();
+    const GLfloat fogColour[4] = {1, 0, 0, 1};
+    glFogfv(GL_FOG_COLOR, fogColour);
+    glFogf(GL_FOG_START, 100);
+    glFogf(GL_FOG_END, 200);
+    glFogf(GL_FOG_DENSITY, 0.008f);
+    const GLenum modes[] = {0, GL_LINEAR, GL_EXP, GL_EXP2}; // 0: fog off
+    for (GLenum mode : modes)
+        for (bool programFirst : {true, false}) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            if (mode) {
+                glEnable(GL_FOG);
+                glFogi(GL_FOG_MODE, static_cast<GLint>(mode));
+            }
+            glColor4f(0.2f, 0.6f, 1, 1);
+            glEnable(GL_TEXTURE_2D);
+            quad(20, -150);
+            glDisable(GL_TEXTURE_2D);
+            if (programFirst) {
+                glCallList(list);
+                glEnable(GL_TEXTURE_SHADER_NV);
+            } else {
+                glEnable(GL_TEXTURE_SHADER_NV);
+                glCallList(list);
+            }
+            quad(320, -150);
+            glDisable(GL_TEXTURE_SHADER_NV);
+            glDisable(GL_FOG);
+            for (int dx : {50, 150}) {
+                Pixel fixed = pixel(20 + dx, 200), shader = pixel(320 + dx, 200);
+                EXPECT_NEAR(shader.r, fixed.r, 2) << mode << " " << programFirst << " " << dx;
+                EXPECT_NEAR(shader.g, fixed.g, 2) << mode << " " << programFirst << " " << dx;
+                EXPECT_NEAR(shader.b, fixed.b, 2) << mode << " " << programFirst << " " << dx;
+            }
+        }
+    // Fog turned on while the shaders are enabled reaches the program too.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glCallList(list);
+    glEnable(GL_TEXTURE_SHADER_NV);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glEnable(GL_FOG);
+    quad(320, -150);
+    glDisable(GL_TEXTURE_SHADER_NV);
+    glDisable(GL_FOG);
+    Pixel white = pixel(470, 200);
+    EXPECT_NEAR(white.r, 153, 2);
+    EXPECT_NEAR(white.b, 128, 2);
+    glDeleteLists(list, 1);
+}
+
 TEST_F(TextureShaderTest, MalformedProgramsGiveErrors)
 {
     const char* broken[] = {

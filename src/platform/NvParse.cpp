@@ -156,8 +156,10 @@ void nvTexParameteri(GLenum target, GLenum pname, GLint param)
     }
 }
 
-// DSDT maps become two-channel float textures. The NV format holds signed
-// offsets in [-1, 1]; values are clamped to that range as it would.
+// DSDT maps become two-channel float textures. The offsets are kept as
+// given, without the [-1, 1] range of the NV format's signed bytes: the
+// callers' maps run to tens of units and set their on-screen size through
+// the offset matrix, and the float texture holds them exactly.
 void nvTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
                   GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels)
 {
@@ -166,19 +168,11 @@ void nvTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
         glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
         return;
     }
-    if (pixels && type == GL_FLOAT && format == GL_DSDT_NV && width > 0 && height > 0) {
-        static std::vector<GLfloat> clamped;
-        const GLfloat* in = static_cast<const GLfloat*>(pixels);
-        clamped.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 2);
-        for (size_t i = 0; i < clamped.size(); ++i)
-            clamped[i] = std::min(1.0f, std::max(-1.0f, in[i]));
-        glTexImage2D(target, level, GL_RG32F, width, height, border, GL_RG, GL_FLOAT,
-                     clamped.data());
-        return;
-    }
-    if (pixels)
+    if (pixels && !(type == GL_FLOAT && format == GL_DSDT_NV && width > 0 && height > 0)) {
         std::fprintf(stderr, "texture shader: DSDT data other than GL_FLOAT pairs is ignored\n");
-    glTexImage2D(target, level, GL_RG32F, width, height, border, GL_RG, GL_FLOAT, nullptr);
+        pixels = nullptr;
+    }
+    glTexImage2D(target, level, GL_RG32F, width, height, border, GL_RG, GL_FLOAT, pixels);
 }
 
 } // namespace platform

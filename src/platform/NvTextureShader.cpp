@@ -14,6 +14,7 @@
 #include "platform/ArbPrograms.h"
 #include "platform/NvidiaLayer.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -180,7 +181,11 @@ private:
     }
 };
 
-std::string fragmentProgram(const Stage (&stages)[kStages])
+// Fog modes a program is made for: kAnyFog reads the selector.
+constexpr int kAnyFog = -1, kNoFog = 0, kLinearFog = 1, kExpFog = 2, kExp2Fog = 3;
+constexpr int kFogModes = 4;
+
+std::string fragmentProgram(const Stage (&stages)[kStages], int fog)
 {
     bool feedsOffset[kStages] = {};
     for (const Stage& s : stages)
@@ -220,24 +225,82 @@ std::string fragmentProgram(const Stage (&stages)[kStages])
         if (!feedsOffset[i])
             p += "MUL colour, colour, s" + n + ";\n";
     }
-    // Fog factor: 1, linear, exp and exp2, picked by the one-hot selector.
-    p += "SUB fog.y, fogParams.z, fragment.fogcoord.x;\n";
-    p += "MUL fog.y, fog.y, fogParams.w;\n";
-    p += "MUL fog.z, fogParams.x, fragment.fogcoord.x;\n";
-    p += "MUL fog.w, fog.z, fog.z;\n";
-    p += "MUL fog.zw, fog, -1.442695;\n";
-    p += "EX2 fog.z, fog.z;\n";
-    p += "EX2 fog.w, fog.w;\n";
-    p += "MOV fog.x, 1;\n";
-    p += "DP4_SAT fog.x, fog, fogSelect;\n";
-    p += "LRP result.color.xyz, fog.x, colour, fogColour;\n";
-    p += "MOV result.color.w, colour.w;\n";
+    // Fog factor: 1, linear, exp or exp2. The general program picks it by
+    // the one-hot selector; a program made for one fog mode computes only
+    // that factor (the same instructions, so the same colours).
+    if (fog == kNoFog) {
+        p += "MOV result.color, colour;\n";
+    } else {
+        if (fog == kAnyFog || fog == kLinearFog) {
+            p += "SUB fog.y, fogParams.z, fragment.fogcoord.x;\n";
+            p += "MUL fog.y, fog.y, fogParams.w;\n";
+        }
+        if (fog == kAnyFog || fog == kExpFog || fog == kExp2Fog) {
+            p += "MUL fog.z, fogParams.x, fragment.fogcoord.x;\n";
+            p += "MUL fog.w, fog.z, fog.z;\n";
+            p += "MUL fog.zw, fog, -1.442695;\n";
+        }
+        if (fog == kAnyFog || fog == kExpFog)
+            p += "EX2 fog.z, fog.z;\n";
+        if (fog == kAnyFog || fog == kExp2Fog)
+            p += "EX2 fog.w, fog.w;\n";
+        if (fog == kAnyFog) {
+            p += "MOV fog.x, 1;\n";
+            p += "DP4_SAT fog.x, fog, fogSelect;\n";
+        } else {
+            const char* factor = fog == kLinearFog ? "y" : fog == kExpFog ? "z" : "w";
+            p += std::string("MOV_SAT fog.x, fog.") + factor + ";\n";
+        }
+        p += "LRP result.color.xyz, fog.x, colour, fogColour;\n";
+        p += "MOV result.color.w, colour.w;\n";
+    }
     p += "END\n";
     return p;
 }
 
-// One fragment program per distinct program text.
+// One fragment program per distinct program text, and beside it one per
+// fog mode: the general program is what a display list binds; when the
+// texture shaders are enabled (or the fog changes) with it bound, the one
+// made for the current fog is bound instead, which skips the fog
+// arithmetic a fragment does not need.
 std::map<std::string, GLuint> programByText;
+std::map<GLuint, std::array<GLuint, kFogModes>> programsByFog; // general → per fog mode
+std::map<GLuint, GLuint> generalOf; // each program of ours → its general program
+
+void loadOrDefer(GLuint program, const std::string& text, ErrorList& errors)
+{
+    if (compilingDisplayList()) {
+        deferProgramLoad(GL_FRAGMENT_PROGRAM_ARB, program, text);
+    } else {
+        std::string message;
+        if (!loadProgramString(GL_FRAGMENT_PROGRAM_ARB, program, text, message))
+            errors.push_back("ts1.0: the driver rejected the program: " + message);
+    }
+}
+
+int currentFogMode()
+{
+    if (!glIsEnabled(GL_FOG))
+        return kNoFog;
+    GLint mode = GL_EXP;
+    glGetIntegerv(GL_FOG_MODE, &mode);
+    return mode == GL_LINEAR ? kLinearFog : mode == GL_EXP2 ? kExp2Fog : kExpFog;
+}
+
+// Binds the program of the current fog mode when one of ours is bound.
+void bindProgramForFog()
+{
+    if (compilingDisplayList())
+        return;
+    GLint bound = 0;
+    arb().getProgramiv(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &bound);
+    auto general = generalOf.find(static_cast<GLuint>(bound));
+    if (general == generalOf.end())
+        return;
+    const GLuint wanted = programsByFog[general->second][currentFogMode()];
+    if (wanted != static_cast<GLuint>(bound))
+        arb().bindProgram(GL_FRAGMENT_PROGRAM_ARB, wanted);
+}
 
 } // namespace
 
@@ -246,16 +309,17 @@ void compileTextureShader(const char* text, size_t size, ErrorList& errors)
     Stage stages[kStages];
     if (!TsParser(text, size).run(stages, errors))
         return;
-    std::string programText = fragmentProgram(stages);
+    std::string programText = fragmentProgram(stages, kAnyFog);
     GLuint& program = programByText[programText];
     if (program == 0) {
         arb().genPrograms(1, &program);
-        if (compilingDisplayList()) {
-            deferProgramLoad(GL_FRAGMENT_PROGRAM_ARB, program, programText);
-        } else {
-            std::string message;
-            if (!loadProgramString(GL_FRAGMENT_PROGRAM_ARB, program, programText, message))
-                errors.push_back("ts1.0: the driver rejected the program: " + message);
+        loadOrDefer(program, programText, errors);
+        generalOf[program] = program;
+        std::array<GLuint, kFogModes>& byFog = programsByFog[program];
+        arb().genPrograms(kFogModes, byFog.data());
+        for (int fog = 0; fog < kFogModes; ++fog) {
+            loadOrDefer(byFog[fog], fragmentProgram(stages, fog), errors);
+            generalOf[byFog[fog]] = program;
         }
     }
     // The state the text stands for: these calls can be recorded in a list.
@@ -296,6 +360,7 @@ void updateTextureShaderFog()
         select[mode == GL_LINEAR ? 1 : mode == GL_EXP2 ? 3 : 2] = 1;
     }
     arb().programEnvParameter4fv(GL_FRAGMENT_PROGRAM_ARB, kFogSelectParameter, select);
+    bindProgramForFog();
 }
 
 } // namespace platform

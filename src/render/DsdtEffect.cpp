@@ -15,10 +15,13 @@ const char* const kDsdtProgramRectangle =
     "nop();                                 \nnop();                                 \n";
 
 DsdtEffect::DsdtEffect(int width, int height)
-    : offsetMatrix{static_cast<float>(width), 0, 0, static_cast<float>(height)},
-      width(width), height(height), screenCopy(new CopyScreenTexture(width, height, false)),
+    : width(width), height(height), screenCopy(new CopyScreenTexture(width, height, false)),
       rectangle(!(isPowerOfTwo(width) && isPowerOfTwo(height)))
 {
+    // Rectangle coordinates are texels, 2D ones run 0..1 over the copy.
+    offsetMatrix[0] = rectangle ? kDsdtPixelsPerMapUnit : kDsdtPixelsPerMapUnit / width;
+    offsetMatrix[1] = offsetMatrix[2] = 0;
+    offsetMatrix[3] = rectangle ? kDsdtPixelsPerMapUnit : kDsdtPixelsPerMapUnit / height;
     program.beginCompile();
     nvparse(rectangle ? kDsdtProgramRectangle : kDsdtProgram2d);
     program.endCompile();
@@ -33,8 +36,16 @@ DsdtEffect::~DsdtEffect()
 
 int DsdtEffect::render(float t)
 {
+    // The picture so far goes to the driver's drawing threads while the map
+    // is computed; the copy below waits for it.
+    glFlush();
     if (offsetMap)
         offsetMap->regenerate(t);
+    return renderWithCurrentMap();
+}
+
+int DsdtEffect::renderWithCurrentMap()
+{
     screenCopy->copy(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
 
@@ -46,10 +57,14 @@ int DsdtEffect::render(float t)
     glActiveTextureARB(GL_TEXTURE1);
     screenCopy->enable();
     screenCopy->bind();
-    glEnable(GL_TEXTURE_SHADER_NV);
+    // The program first: enabling the texture shaders then picks the form
+    // of it made for the current fog.
     program.draw();
-    if (rectangle)
-        glTexEnvfv(GL_TEXTURE_SHADER_NV, GL_OFFSET_TEXTURE_MATRIX_NV, offsetMatrix);
+    glEnable(GL_TEXTURE_SHADER_NV);
+    // The programs' own matrix is the identity: a map unit would be a texel
+    // of a rectangle copy and the whole width of a 2D one. Both get the
+    // same on-screen scale here.
+    glTexEnvfv(GL_TEXTURE_SHADER_NV, GL_OFFSET_TEXTURE_MATRIX_NV, offsetMatrix);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

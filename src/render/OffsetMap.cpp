@@ -22,7 +22,16 @@ OffsetMap::OffsetMap(int width, int height)
 void OffsetMap::upload()
 {
     texture.bind();
-    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_FLOAT, values.data());
+    const float* data = values.data();
+    if (centre[0] != 0 || centre[1] != 0) {
+        centred_.resize(values.size());
+        for (size_t k = 0; k + 1 < values.size(); k += 2) {
+            centred_[k] = values[k] - centre[0];
+            centred_[k + 1] = values[k + 1] - centre[1];
+        }
+        data = centred_.data();
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_FLOAT, data);
 }
 
 void MessOffsetMap::regenerate(float t)
@@ -53,5 +62,8 @@ void MessOffsetMap::regenerate(float t)
             carry = v;
         }
     }
+    // U and V run over [0, A] (or [A, 0]): the picture wavers about its
+    // place instead of sliding by half the range as A swings with cos 5t.
+    centre[0] = centre[1] = m * halfA;
     upload();
 }

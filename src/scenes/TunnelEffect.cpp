@@ -98,10 +98,19 @@ float TunnelEffect::ringDepth(float ring) const
 
 int TunnelEffect::render(float x)
 {
+    // The driver draws a context's commands only once they are handed
+    // over, and reading the off-screen picture waits until it is drawn:
+    // the rings and tiles (and the owner's CPU work) go in between, so they
+    // overlap the drawing of the ribbons. Everything in the window adds its
+    // colour (additive blending, no depth test), so drawing the tiles before
+    // the wall gives the same sums, the same picture.
     drawOffscreenRibbons(x);
     drawRings();
-    drawWall(x);
     drawTiles(x);
+    if (whileRibbonsDraw)
+        whileRibbonsDraw();
+    copyOffscreenRibbons();
+    drawWall(x);
     return 0;
 }
 
@@ -125,6 +134,15 @@ void TunnelEffect::drawOffscreenRibbons(float x)
     glTranslatef(0, 0, -10);
     ribbons.alpha = 0.5f;
     ribbons.render(2 * x);
+    // Switching back hands the ribbons to the driver's drawing threads.
+    pbuffer->restoreWindow();
+}
+
+void TunnelEffect::copyOffscreenRibbons()
+{
+    if (!pbuffer || !copy)
+        return;
+    pbuffer->makeCurrent();
     copy->copy(0, 0, 0, 0);
     pbuffer->restoreWindow();
 }

@@ -13,6 +13,8 @@
 // Needs the window's GL context current for construction and render.
 #pragma once
 
+#include <functional>
+
 #include "model/Vec3.h"
 #include "resources/DisplayListHolder.h"
 #include "scenes/SplineRibbons.h"
@@ -56,10 +58,14 @@ public:
     int segments = 20;                  // wall quads around the tube
     int length = -400;                  // extent of the tube along its local z
     int rings = 20;                     // rings drawn
+    // CPU work of the owner's for this frame, run while the driver draws the
+    // ribbons (between the tiles and the copy); empty for none.
+    std::function<void()> whileRibbonsDraw;
 
     // The steps of render, in order.
-    void drawOffscreenRibbons(float x); // into the pbuffer, then into copy
+    void drawOffscreenRibbons(float x); // into the pbuffer
     void drawRings();
-    void drawWall(float x);
     void drawTiles(float x);
+    void copyOffscreenRibbons(); // the pbuffer's picture into copy
+    void drawWall(float x);
 };

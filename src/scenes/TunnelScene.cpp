@@ -142,6 +142,13 @@ int TunnelScene::render(float t)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
 
+    // Whether this frame is distorted is known once the rhythm has run (its
+    // animations raise "white"); the map is then computed while the driver
+    // draws the ribbons.
+    const bool distorting = distortionDue(t);
+    if (distorting)
+        tube->whileRibbonsDraw = [this, t] { regenerateDistortion(t); };
+
     // One pass of the camera's key-frames 0..100 per pulse of the rhythm.
     tunnelModel->evaluate(std::fmod(level * 10, 100.0f));
     tunnelModel->applyCamera("Camera01", 640, 480);
@@ -153,34 +160,42 @@ int TunnelScene::render(float t)
     glRotatef(90, 1, 0, 0);
     glColor4f(1, 1, 1, 0.125f);
     tube->render(level);
+    tube->whileRibbonsDraw = nullptr;
     glColor4f(1, 1, 1, 1);
 
-    distorted = distort(t, dt);
+    distorted = distorting;
+    if (distorting) {
+        if (simpleDsdt)
+            simpleDsdt->renderWithCurrentMap();
+        flash.flashLeft = flash.flashLeft - dt;
+    }
     grabOnce(t);
     return t >= duration ? 1 : 0;
 }
 
-// From beat 28 on, and while a flash lasts. The displacement scales by
-// 1 - damping: full at beat 28, half at the end, more than full during a
-// flash before beat 28 (negative damping).
-bool TunnelScene::distort(float t, float dt)
+// From beat 28 on, and while a flash lasts. A raised flag is not lowered
+// here: while it stays up the flash is renewed.
+bool TunnelScene::distortionDue(float t)
 {
     TunnelFlash& flash = tunnelFlash();
     const float e = float(secondsForBeats(28));
-    const float ramp = (t - e) / ((duration - e) * 2);
-    // Not lowered here: while the flag stays up the flash is renewed.
     if (white && *white != 0)
         flash.flashLeft = 0.5f;
-    if (!(t > e || flash.flashLeft > 0))
-        return false;
+    return t > e || flash.flashLeft > 0;
+}
+
+// The displacement scales by 1 - damping: full at beat 28, half at the end,
+// more than full during a flash before beat 28 (negative damping).
+void TunnelScene::regenerateDistortion(float t)
+{
+    const float e = float(secondsForBeats(28));
+    const float ramp = (t - e) / ((duration - e) * 2);
     if (messDsdt) {
         messDsdt->damping = ramp;
         messDsdt->jitter = 1.0f;
     }
-    if (simpleDsdt)
-        simpleDsdt->render(t);
-    flash.flashLeft = flash.flashLeft - dt;
-    return true;
+    if (simpleDsdt && simpleDsdt->offsetMap)
+        simpleDsdt->offsetMap->regenerate(t);
 }
 
 Scene* createTunnelScene(DemoResources* resources)

@@ -42,6 +42,7 @@ public:
     bool distorted = false; // the last frame ran the distortion
 
 private:
-    bool distort(float t, float dt);
+    bool distortionDue(float t);
+    void regenerateDistortion(float t);
     void warmUp();
 };

@@ -164,6 +164,37 @@ TEST_F(TunnelTest, RingsLeftOutInTheFogChangeNoPixel)
     }
 }
 
+// The tube draws its tiles before the wall so that both wait less for the
+// off-screen ribbons; under the additive blending the window's sums, and so
+// its picture, are those of the rings-wall-tiles order.
+TEST_F(TunnelTest, TilesBeforeTheWallGiveTheSamePicture)
+{
+    TunnelEffect& tube = *scene->tube;
+    for (double beats : {4.0, 12.2, 16.1, 26.0}) {
+        const float x = float(beats); // any level: the wall and tiles turn with it
+        scene->render(secondsAt(beats)); // camera, fog, blending and the ribbons' copy
+        std::vector<unsigned char> pictures[2];
+        for (int order = 0; order < 2; ++order) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            tube.drawRings();
+            if (order == 0) {
+                tube.drawWall(x);
+                tube.drawTiles(x);
+            } else {
+                tube.drawTiles(x);
+                tube.drawWall(x);
+            }
+            pictures[order] = testsupport::readPicture();
+        }
+        EXPECT_GT(litPixels(pictures[0]), 100000) << beats;
+        int differing = 0;
+        for (size_t i = 0; i < pictures[0].size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                differing += pictures[0][i + c] != pictures[1][i + c];
+        EXPECT_EQ(differing, 0) << beats;
+    }
+}
+
 // Camera01 flies inside the tube (radius 30 about the y axis) without
 // touching it, its target ahead, forward (+y) as the pulse falls from its
 // peak towards its floor (frames ~90 down to ~6); frames 0 and 100 show the
