@@ -218,6 +218,12 @@ void NamesEffect::advance(float f)
     light->near = 10;
     light->far = 150;
     light->fov = 60;
+    // The shadow map is looked up through a 2 x 2 filter, so a face must sit
+    // clear of its own depth one texel to either side, however steeply it
+    // leans from the light: a depth bias of under twice the slope lets lit
+    // tops shadow themselves in a fine grid of dots.
+    light->offsetFactor = 2.5f;
+    light->offsetUnits = 8.0f;
     light->beginShadowPass(*pbuffer);
     // Depth only: with colour writes off the tiles' texture changes nothing,
     // so the casters are drawn untextured.
@@ -312,9 +318,20 @@ int NamesEffect::render(float)
     if (lighting && light && circleMask) {
         glEnable(GL_DEPTH_TEST);
         glColor4f(1, 1, 1, fade * 0.95f);
-        glDepthFunc(GL_EQUAL);
         glDepthMask(0);
+        // Lighting makes the driver transform the boxes by a program of its
+        // own, whose depths need not match the solid pass's to the last bit:
+        // tested for equality they pass on some lines of pixels and fail on
+        // the next, and the faces come out hatched. Pulled a little towards
+        // the eye and tested with less-or-equal, every face the solid pass
+        // left in front is lit whole, while faces behind it stay hidden.
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1, -4);
         litPass();
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        // The outlines are tested against the solid pass's depths as before.
+        glDepthFunc(GL_EQUAL);
     }
 
     printGlErrors();
