@@ -13,6 +13,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -159,6 +160,65 @@ int NameBlock::render(float)
     return 0;
 }
 
+namespace {
+
+// The texel whose 2 x 2 bilinear neighbourhood is pure white, as the names
+// image decodes: faces drawn "untextured" in an otherwise textured batch
+// sample it, and modulating by exactly 1 changes no bit of their colour.
+struct WhiteTexel {
+    bool found = false;
+    GLfloat s = 0, t = 0;
+};
+
+WhiteTexel findWhiteTexel()
+{
+    WhiteTexel white;
+    if (!NameBlock::namesImage().created)
+        return white;
+    NameBlock::namesImage().bind();
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_NV, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_NV, 0, GL_TEXTURE_HEIGHT, &h);
+    if (w < 2 || h < 2)
+        return white;
+    std::vector<unsigned char> rgb(size_t(w) * h * 3);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glGetTexImage(GL_TEXTURE_RECTANGLE_NV, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glPopClientAttrib();
+    auto isWhite = [&](int x, int y) {
+        const unsigned char* p = &rgb[(size_t(y) * w + x) * 3];
+        return p[0] == 255 && p[1] == 255 && p[2] == 255;
+    };
+    // The tiles' own last corner first: that is where the immediate drawing
+    // left the current coordinates, and it is white in the show's image.
+    if (w > 255 && h > 144 && isWhite(254, 143) && isWhite(255, 143) && isWhite(254, 144) &&
+        isWhite(255, 144)) {
+        white.found = true;
+        white.s = 255;
+        white.t = 144;
+        return white;
+    }
+    for (int y = 0; y + 1 < h; ++y)
+        for (int x = 0; x + 1 < w; ++x)
+            if (isWhite(x, y) && isWhite(x + 1, y) && isWhite(x, y + 1) && isWhite(x + 1, y + 1)) {
+                white.found = true;
+                white.s = GLfloat(x + 1);
+                white.t = GLfloat(y + 1);
+                return white;
+            }
+    return white;
+}
+
+constexpr int kFloatsPerFace = 8;     // position, normal, texture coordinates
+constexpr int kFaceVertices = 20;     // four sides and the top, as quads
+constexpr int kLineVertices = 40;     // five loops of four segments
+
+} // namespace
+
 // ---- NamesEffect --------------------------------------------------------
 
 NamesEffect::NamesEffect(DemoResources* resources) : resources(resources)
@@ -171,29 +231,321 @@ NamesEffect::NamesEffect(DemoResources* resources) : resources(resources)
     pbuffer = resources ? static_cast<PBuffer*>(resources->get("PBuffer512x512")) : nullptr;
     light = resources ? static_cast<ShadowLight*>(resources->get("ShadowLight")) : nullptr;
     grid.assign(128 * 64, Vec3{0, 0, 0});
+    for (auto& b : blocks)
+        if (b->carriesTile())
+            tileBlocks.push_back(b.get());
+    const WhiteTexel white = findWhiteTexel();
+    whiteFound = white.found;
+    whiteS = white.s;
+    whiteT = white.t;
 }
 
 NamesEffect::~NamesEffect() = default;
 
-void NamesEffect::drawBlocks()
+void NamesEffect::buildArrays()
+{
+    const int count = rows * cols;
+    bool same = builtWidth == NameBlock::blockWidth && builtDepth == NameBlock::blockDepth &&
+                int(builtHeights.size()) == count;
+    for (int i = 0; same && i < count; ++i)
+        same = builtHeights[i] == blocks[i]->height;
+    if (same)
+        return;
+    builtWidth = NameBlock::blockWidth;
+    builtDepth = NameBlock::blockDepth;
+    builtHeights.resize(count);
+    faces.resize(size_t(count) * kFaceVertices * kFloatsPerFace);
+    worldFaces.resize(faces.size());
+    lines.resize(size_t(count) * kLineVertices * 3);
+    tileTops.clear();
+
+    const float w = NameBlock::blockWidth, d = NameBlock::blockDepth;
+    GLfloat* f = faces.data();
+    GLfloat* l = lines.data();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const NameBlock& b = *blocks[r * cols + c];
+            builtHeights[r * cols + c] = b.height;
+            // Where the immediate drawing translated to: x = (c - 7)·w, z = (r - 8)·d.
+            const float x0 = float(cols / -2) * w + float(c + 1) * w;
+            const float z0 = d * float(rows / -2 + r);
+            const float h = b.height;
+            const float X = 0.4761905f * w, Z = 0.4761905f * d;
+            GLfloat* blockStart = f;
+            auto vertex = [&](float x, float y, float z, float nx, float ny, float nz) {
+                f[0] = x;
+                f[1] = y;
+                f[2] = z;
+                f[3] = nx;
+                f[4] = ny;
+                f[5] = nz;
+                f[6] = f[7] = 0; // texture coordinates: set per pass
+                f += kFloatsPerFace;
+            };
+            vertex(-X, 0, -Z, 0, 0, 1);
+            vertex(X, 0, -Z, 0, 0, 1);
+            vertex(X, h, -Z, 0, 0, 1);
+            vertex(-X, h, -Z, 0, 0, 1);
+            vertex(-X, h, Z, 0, 0, -1);
+            vertex(X, h, Z, 0, 0, -1);
+            vertex(X, 0, Z, 0, 0, -1);
+            vertex(-X, 0, Z, 0, 0, -1);
+            vertex(-X, 0, -Z, -1, 0, 0);
+            vertex(-X, 0, Z, -1, 0, 0);
+            vertex(-X, h, Z, -1, 0, 0);
+            vertex(-X, h, -Z, -1, 0, 0);
+            vertex(X, h, -Z, 1, 0, 0);
+            vertex(X, h, Z, 1, 0, 0);
+            vertex(X, 0, Z, 1, 0, 0);
+            vertex(X, 0, -Z, 1, 0, 0);
+            if (b.carriesTile()) {
+                const int first = int((f - faces.data()) / kFloatsPerFace);
+                tileTops.push_back(first);
+            }
+            vertex(-X, h, Z, 0, 1, 0);
+            vertex(X, h, Z, 0, 1, 0);
+            vertex(X, h, -Z, 0, 1, 0);
+            vertex(-X, h, -Z, 0, 1, 0);
+
+            // The same faces placed in the field, for the passes that need no
+            // bit-exact match with the per-pillar matrices (see drawBlocks).
+            GLfloat* world = worldFaces.data() + (blockStart - faces.data());
+            for (GLfloat* v = blockStart; v < f; v += kFloatsPerFace, world += kFloatsPerFace) {
+                std::copy(v, v + kFloatsPerFace, world);
+                world[0] = x0 + v[0];
+                world[2] = z0 + v[2];
+            }
+
+            const float LX = 0.5f * w, LZ = 0.5f * d;
+            const float loops[5][4][3] = {
+                {{-LX, 0, -LZ}, {LX, 0, -LZ}, {LX, h, -LZ}, {-LX, h, -LZ}},
+                {{-LX, h, LZ}, {LX, h, LZ}, {LX, 0, LZ}, {-LX, 0, LZ}},
+                {{-LX, 0, -LZ}, {-LX, 0, LZ}, {-LX, h, LZ}, {-LX, h, -LZ}},
+                {{LX, h, -LZ}, {LX, h, LZ}, {LX, 0, LZ}, {LX, 0, -LZ}},
+                {{-LX, h, LZ}, {LX, h, LZ}, {LX, h, -LZ}, {-LX, h, -LZ}},
+            };
+            // Each loop as its four segments, in the loop's own order.
+            for (const auto& loop : loops)
+                for (int k = 0; k < 4; ++k)
+                    for (int e = 0; e < 2; ++e) {
+                        const float* v = loop[(k + e) % 4];
+                        l[0] = v[0];
+                        l[1] = v[1];
+                        l[2] = v[2];
+                        l += 3;
+                    }
+        }
+    coordinatesBuilt = false;
+}
+
+void NamesEffect::setFaceTextureCoordinates(GLfloat s0, GLfloat t0)
+{
+    if (coordinatesBuilt && builtS == s0 && builtT == t0)
+        return;
+    coordinatesBuilt = true;
+    builtS = s0;
+    builtT = t0;
+    const int vertices = int(faces.size() / kFloatsPerFace);
+    const int firstTile = tileTops.empty() ? vertices : tileTops.front();
+    GLfloat* f = faces.data();
+    GLfloat* g = worldFaces.data();
+    for (int v = 0; v < vertices; ++v, f += kFloatsPerFace, g += kFloatsPerFace) {
+        // Before the first tile the immediate drawing still had the image
+        // enabled and sampled it at the coordinates it found; after it, only
+        // tiles are textured.
+        g[6] = f[6] = v < firstTile ? s0 : whiteS;
+        g[7] = f[7] = v < firstTile ? t0 : whiteT;
+    }
+    for (size_t i = 0; i < tileTops.size(); ++i) {
+        const NameBlock& b = *tileBlocks[i];
+        const float c = float(b.columnLabel), r = float(b.rowLabel);
+        const GLfloat st[4][2] = {{32 * c + 127, 48 * r + 96},
+                                  {32 * c + 159, 48 * r + 96},
+                                  {32 * c + 159, 48 * r + 48},
+                                  {32 * c + 127, 48 * r + 48}};
+        GLfloat* top = faces.data() + size_t(tileTops[i]) * kFloatsPerFace;
+        GLfloat* placed = worldFaces.data() + size_t(tileTops[i]) * kFloatsPerFace;
+        for (int k = 0; k < 4; ++k, top += kFloatsPerFace, placed += kFloatsPerFace) {
+            placed[6] = top[6] = st[k][0];
+            placed[7] = top[7] = st[k][1];
+        }
+    }
+}
+
+void NamesEffect::pointAtFaces(bool textured, bool placed)
+{
+    const GLfloat* array = placed ? worldFaces.data() : faces.data();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, kFloatsPerFace * sizeof(GLfloat), array);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, kFloatsPerFace * sizeof(GLfloat), array + 3);
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    if (textured) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, kFloatsPerFace * sizeof(GLfloat), array + 6);
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+}
+
+void NamesEffect::releaseArrays()
+{
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+// What the immediate drawing left current: the last normal it gave (a top's)
+// and, when it drew tiles, the last tile's last texture coordinates.
+void NamesEffect::leaveCurrentAsDrawn(bool textured)
+{
+    glNormal3f(0, 1, 0);
+    if (textured && !tileBlocks.empty()) {
+        const NameBlock& b = *tileBlocks.back();
+        glTexCoord2f(32 * float(b.columnLabel) + 127, 48 * float(b.rowLabel) + 48);
+    }
+}
+
+// Each pillar's vertices under its own translation, built up along the row
+// exactly as the immediate drawing did: the solid and outline passes must
+// reach the same depths to the last bit, because the outlines are tested
+// for equality against the solid pass's depths.
+void NamesEffect::drawPerPillar(GLenum mode, int verticesPerPillar, int first, int count)
 {
     const float w = NameBlock::blockWidth, d = NameBlock::blockDepth;
-    if (NameBlock::texturedTops) {
-        NameBlock::namesImage().bind();
-        glEnable(GL_TEXTURE_RECTANGLE_NV);
-    }
-    printGlErrors();
     for (int r = 0; r < rows; ++r) {
         glPushMatrix();
         glTranslatef(float(cols / -2) * w, 0, d * float(rows / -2 + r));
         for (int c = 0; c < cols; ++c) {
             glTranslatef(w, 0, 0);
-            blocks[r * cols + c]->render(0);
+            glDrawArrays(mode, (r * cols + c) * verticesPerPillar + first, count);
         }
         printGlErrors();
         glPopMatrix();
     }
+}
+
+void NamesEffect::drawBlocks()
+{
+    buildArrays();
+    printGlErrors();
+    const int vertices = int(faces.size() / kFloatsPerFace);
+    if (!NameBlock::solidMode) {
+        // Outlines: the image stays enabled at the current coordinates.
+        if (NameBlock::texturedTops) {
+            NameBlock::namesImage().bind();
+            glEnable(GL_TEXTURE_RECTANGLE_NV);
+        }
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, lines.data());
+        drawPerPillar(GL_LINES, kLineVertices, 0, kLineVertices);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisable(GL_TEXTURE_RECTANGLE_NV);
+        return;
+    }
+    if (!NameBlock::texturedTops) {
+        // Depth only (the shadow map): no texture at all, and the lookups
+        // compare against it with a bias, so the placed faces go at once.
+        pointAtFaces(false, true);
+        glDrawArrays(GL_QUADS, 0, vertices);
+        releaseArrays();
+        glDisable(GL_TEXTURE_RECTANGLE_NV);
+        leaveCurrentAsDrawn(false);
+        printGlErrors();
+        return;
+    }
+    // Boxes in the order the pass blends them: the image is enabled for all
+    // of them; faces the immediate drawing left untextured sample white.
+    GLfloat current[4] = {0, 0, 0, 1};
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, current);
+    NameBlock::namesImage().bind();
+    glEnable(GL_TEXTURE_RECTANGLE_NV);
+    if (whiteFound) {
+        setFaceTextureCoordinates(current[0], current[1]);
+        pointAtFaces(true, false);
+        drawPerPillar(GL_QUADS, kFaceVertices, 0, kFaceVertices);
+    } else {
+        drawFacesSwitchingTexture(current[0], current[1]);
+    }
+    releaseArrays();
     glDisable(GL_TEXTURE_RECTANGLE_NV);
+    leaveCurrentAsDrawn(true);
+}
+
+// Without a white texel: pillar by pillar, the image switched on for the
+// tiles and off after the first one, as the immediate drawing did.
+void NamesEffect::drawFacesSwitchingTexture(GLfloat s0, GLfloat t0)
+{
+    setFaceTextureCoordinates(s0, t0);
+    pointAtFaces(true, false);
+    const float w = NameBlock::blockWidth, d = NameBlock::blockDepth;
+    for (int r = 0; r < rows; ++r) {
+        glPushMatrix();
+        glTranslatef(float(cols / -2) * w, 0, d * float(rows / -2 + r));
+        for (int c = 0; c < cols; ++c) {
+            glTranslatef(w, 0, 0);
+            const int first = (r * cols + c) * kFaceVertices;
+            if (blocks[r * cols + c]->carriesTile()) {
+                glDrawArrays(GL_QUADS, first, kFaceVertices - 4);
+                glEnable(GL_TEXTURE_RECTANGLE_NV);
+                glDrawArrays(GL_QUADS, first + kFaceVertices - 4, 4);
+                glDisable(GL_TEXTURE_RECTANGLE_NV);
+            } else {
+                glDrawArrays(GL_QUADS, first, kFaceVertices);
+            }
+        }
+        printGlErrors();
+        glPopMatrix();
+    }
+}
+
+// The lit pass adds light without writing depth, so the order of its faces
+// does not matter: every face that is not a tile in one batch without the
+// image (the faces the immediate drawing textured sampled white: the same),
+// then the tiles with it.
+void NamesEffect::drawLitBlocks()
+{
+    buildArrays();
+    printGlErrors();
+    const int vertices = int(faces.size() / kFloatsPerFace);
+    GLfloat current[4] = {0, 0, 0, 1};
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, current);
+    if (!whiteFound || current[0] != whiteS || current[1] != whiteT) {
+        NameBlock::namesImage().bind();
+        glEnable(GL_TEXTURE_RECTANGLE_NV);
+        drawFacesSwitchingTexture(current[0], current[1]);
+    } else {
+        std::vector<GLint>& firsts = litFirsts;
+        std::vector<GLsizei>& counts = litCounts;
+        firsts.clear();
+        counts.clear();
+        int from = 0;
+        for (int top : tileTops) {
+            if (top > from) {
+                firsts.push_back(from);
+                counts.push_back(top - from);
+            }
+            from = top + 4;
+        }
+        if (vertices > from) {
+            firsts.push_back(from);
+            counts.push_back(vertices - from);
+        }
+        pointAtFaces(false, true);
+        glDisable(GL_TEXTURE_RECTANGLE_NV);
+        glMultiDrawArrays(GL_QUADS, firsts.data(), counts.data(), GLsizei(firsts.size()));
+        tileFirsts.assign(tileTops.begin(), tileTops.end());
+        tileCounts.assign(tileTops.size(), 4);
+        setFaceTextureCoordinates(whiteS, whiteT);
+        pointAtFaces(true, true);
+        NameBlock::namesImage().bind();
+        glEnable(GL_TEXTURE_RECTANGLE_NV);
+        glMultiDrawArrays(GL_QUADS, tileFirsts.data(), tileCounts.data(), GLsizei(tileFirsts.size()));
+    }
+    releaseArrays();
+    glDisable(GL_TEXTURE_RECTANGLE_NV);
+    leaveCurrentAsDrawn(true);
+    printGlErrors();
 }
 
 void NamesEffect::advance(float f)
@@ -205,7 +557,7 @@ void NamesEffect::advance(float f)
     for (auto& b : blocks)
         b->step(dt);
 
-    if (!lighting || !light || !pbuffer)
+    if (!lighting || !light)
         return;
     lightAngle += dt;
     const float maxHeight = NameBlock::maxHeight;
@@ -224,13 +576,13 @@ void NamesEffect::advance(float f)
     // tops shadow themselves in a fine grid of dots.
     light->offsetFactor = 2.5f;
     light->offsetUnits = 8.0f;
-    light->beginShadowPass(*pbuffer);
+    light->beginDepthTexturePass();
     // Depth only: with colour writes off the tiles' texture changes nothing,
     // so the casters are drawn untextured.
     NameBlock::texturedTops = false;
     drawBlocks();
     NameBlock::texturedTops = true;
-    light->endShadowPass(*pbuffer);
+    light->endDepthTexturePass();
 }
 
 void NamesEffect::setUpLighting()
@@ -278,7 +630,7 @@ void NamesEffect::litPass()
 
     glActiveTextureARB(GL_TEXTURE0_ARB);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    drawBlocks();
+    drawLitBlocks();
 
     // Units 1 and 2 keep their generation and matrices: with their targets
     // off they have no effect.

@@ -13,6 +13,8 @@
 #include "model/Vec3.h"
 #include "timeline/Effect.h"
 
+#include <GL/gl.h>
+
 #include <memory>
 #include <vector>
 
@@ -90,6 +92,34 @@ public:
 private:
     void litPass();
     void setUpLighting();
+
+    // The field as vertex arrays, remade whenever a height or the pillars'
+    // size changed: per pillar its four sides and top as quads (8 floats a
+    // vertex: position, normal, texture coordinates), and its five outline
+    // loops as line segments (3 floats a vertex), at the pillar's place.
+    void buildArrays();
+    // Texture coordinates of the faces: (s0, t0) up to the first tile, the
+    // tiles' own, white elsewhere.
+    void setFaceTextureCoordinates(GLfloat s0, GLfloat t0);
+    // The faces as built (each pillar at its own origin) or placed in the field.
+    void pointAtFaces(bool textured, bool placed);
+    void drawPerPillar(GLenum mode, int verticesPerPillar, int first, int count);
+    void releaseArrays();
+    void leaveCurrentAsDrawn(bool textured);
+    void drawFacesSwitchingTexture(GLfloat s0, GLfloat t0);
+    void drawLitBlocks();
+
+    std::vector<NameBlock*> tileBlocks; // the 36 with tiles, in drawing order
+    std::vector<GLfloat> faces, worldFaces, lines;
+    std::vector<int> tileTops;          // first vertex of each tile top in faces
+    std::vector<float> builtHeights;    // what the arrays were made from
+    float builtWidth = -1, builtDepth = -1;
+    bool coordinatesBuilt = false;
+    GLfloat builtS = 0, builtT = 0;
+    bool whiteFound = false;            // a pure white 2 x 2 texel block at (whiteS, whiteT)
+    GLfloat whiteS = 0, whiteT = 0;
+    std::vector<GLint> litFirsts, tileFirsts;
+    std::vector<GLsizei> litCounts, tileCounts;
 };
 
 // Prints every pending GL error, one line each.
