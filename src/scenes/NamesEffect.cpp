@@ -422,6 +422,8 @@ void NamesEffect::drawPerPillar(GLenum mode, int verticesPerPillar, int first, i
         }
         printGlErrors();
         glPopMatrix();
+        if (r % 4 == 3)
+            glFlush(); // the driver's threads draw these rows meanwhile
     }
 }
 
@@ -454,19 +456,14 @@ void NamesEffect::drawBlocks()
         printGlErrors();
         return;
     }
-    // Boxes in the order the pass blends them: the image is enabled for all
-    // of them; faces the immediate drawing left untextured sample white.
+    // Boxes in the order the pass blends them, the image on and off as the
+    // immediate drawing had it. (Sampling a white texel instead of switching
+    // would save the switches but costs the rasterizers more than it saves.)
     GLfloat current[4] = {0, 0, 0, 1};
     glGetFloatv(GL_CURRENT_TEXTURE_COORDS, current);
     NameBlock::namesImage().bind();
     glEnable(GL_TEXTURE_RECTANGLE_NV);
-    if (whiteFound) {
-        setFaceTextureCoordinates(current[0], current[1]);
-        pointAtFaces(true, false);
-        drawPerPillar(GL_QUADS, kFaceVertices, 0, kFaceVertices);
-    } else {
-        drawFacesSwitchingTexture(current[0], current[1]);
-    }
+    drawFacesSwitchingTexture(current[0], current[1]);
     releaseArrays();
     glDisable(GL_TEXTURE_RECTANGLE_NV);
     leaveCurrentAsDrawn(true);
@@ -560,6 +557,13 @@ void NamesEffect::advance(float f)
     if (!lighting || !light)
         return;
     lightAngle += dt;
+    drawShadowMap();
+}
+
+void NamesEffect::drawShadowMap()
+{
+    if (!lighting || !light)
+        return;
     const float maxHeight = NameBlock::maxHeight;
     light->position[0] = 50 * std::cos(2 * lightAngle);
     light->position[1] = 1.5f * maxHeight;
@@ -664,6 +668,9 @@ int NamesEffect::render(float)
     NameBlock::solidMode = true;
     glColor4f(0.25f, 1, 0.25f, lighting ? 0.125f : 0.25f);
     drawBlocks();
+    // Each pass goes to the driver's threads as soon as it is given, so they
+    // draw it while the next one is set up.
+    glFlush();
     glColorMask(1, 1, 1, 1);
     printGlErrors();
 
@@ -681,6 +688,7 @@ int NamesEffect::render(float)
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1, -4);
         litPass();
+        glFlush();
         glDisable(GL_POLYGON_OFFSET_FILL);
         // The outlines are tested against the solid pass's depths as before.
         glDepthFunc(GL_EQUAL);

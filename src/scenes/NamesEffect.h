@@ -67,6 +67,9 @@ public:
     // movement) and, when lighting is set, circles the light and draws the
     // shadow map.
     void advance(float f);
+    // The shadow map of the field as it stands, from the light as placed
+    // (advance calls it); nothing without lighting.
+    void drawShadowMap();
     // Every pillar to half height, moving by the rule of its labels.
     void resetPattern();
     // The ending at c = 0..1: pillars sink and narrow, the field fades and a
