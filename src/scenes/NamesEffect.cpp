@@ -512,37 +512,100 @@ void NamesEffect::drawLitBlocks()
         glEnable(GL_TEXTURE_RECTANGLE_NV);
         drawFacesSwitchingTexture(current[0], current[1]);
     } else {
-        std::vector<GLint>& firsts = litFirsts;
-        std::vector<GLsizei>& counts = litCounts;
-        firsts.clear();
-        counts.clear();
-        int from = 0;
-        for (int top : tileTops) {
-            if (top > from) {
-                firsts.push_back(from);
-                counts.push_back(top - from);
+        // Faces wholly outside the spot's disc get black from the circle
+        // mask; when black adds nothing, they are left out.
+        const bool cull = skipOutsideSpot && blackAddsNothing();
+        litFirsts.clear();
+        litCounts.clear();
+        tileFirsts.clear();
+        tileCounts.clear();
+        size_t nextTile = 0;
+        for (int v = 0; v < vertices; v += 4) {
+            const bool tile = nextTile < tileTops.size() && tileTops[nextTile] == v;
+            nextTile += tile;
+            if (cull && outsideSpot(worldFaces.data() + size_t(v) * kFloatsPerFace))
+                continue;
+            std::vector<GLint>& firsts = tile ? tileFirsts : litFirsts;
+            std::vector<GLsizei>& counts = tile ? tileCounts : litCounts;
+            if (!firsts.empty() && firsts.back() + counts.back() == v) {
+                counts.back() += 4;
+            } else {
+                firsts.push_back(v);
+                counts.push_back(4);
             }
-            from = top + 4;
-        }
-        if (vertices > from) {
-            firsts.push_back(from);
-            counts.push_back(vertices - from);
         }
         pointAtFaces(false, true);
         glDisable(GL_TEXTURE_RECTANGLE_NV);
-        glMultiDrawArrays(GL_QUADS, firsts.data(), counts.data(), GLsizei(firsts.size()));
-        tileFirsts.assign(tileTops.begin(), tileTops.end());
-        tileCounts.assign(tileTops.size(), 4);
+        if (!litFirsts.empty())
+            glMultiDrawArrays(GL_QUADS, litFirsts.data(), litCounts.data(), GLsizei(litFirsts.size()));
         setFaceTextureCoordinates(whiteS, whiteT);
         pointAtFaces(true, true);
         NameBlock::namesImage().bind();
         glEnable(GL_TEXTURE_RECTANGLE_NV);
-        glMultiDrawArrays(GL_QUADS, tileFirsts.data(), tileCounts.data(), GLsizei(tileFirsts.size()));
+        if (!tileFirsts.empty())
+            glMultiDrawArrays(GL_QUADS, tileFirsts.data(), tileCounts.data(), GLsizei(tileFirsts.size()));
     }
     releaseArrays();
     glDisable(GL_TEXTURE_RECTANGLE_NV);
     leaveCurrentAsDrawn(true);
     printGlErrors();
+}
+
+// A fragment of the lit pass whose mask lookup is black is black (the mask
+// multiplies everything): with black fog and light added by its alpha, it
+// changes no colour (only the unseen destination alpha).
+bool NamesEffect::blackAddsNothing() const
+{
+    GLint source = 0, destination = 0, equation = 0;
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    glGetIntegerv(GL_BLEND_EQUATION, &equation);
+    GLfloat fog[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_FOG_COLOR, fog);
+    const bool fogBlack = !glIsEnabled(GL_FOG) || (fog[0] == 0 && fog[1] == 0 && fog[2] == 0);
+    return circleMask && circleMask->target == GL_TEXTURE_2D && glIsEnabled(GL_BLEND) &&
+           source == GL_SRC_ALPHA && destination == GL_ONE && equation == GL_FUNC_ADD && fogBlack;
+}
+
+// The circle mask is a white disc of radius 255 texels about the middle of
+// its 512 texels, black around it to the edge (clamped beyond). A quad in
+// front of the light whose projection keeps more than 259 texels from the
+// middle samples black texels only, through the 2 x 2 filter and all.
+bool NamesEffect::outsideSpot(const GLfloat* quad) const
+{
+    const float* v = light->view;
+    const float f = 1.0f / std::tan(light->fov * 3.14159265f / 360.0f);
+    float px[4], py[4];
+    for (int k = 0; k < 4; ++k) {
+        const GLfloat* p = quad + k * kFloatsPerFace;
+        const float ex = v[0] * p[0] + v[4] * p[1] + v[8] * p[2] + v[12];
+        const float ey = v[1] * p[0] + v[5] * p[1] + v[9] * p[2] + v[13];
+        const float ez = v[2] * p[0] + v[6] * p[1] + v[10] * p[2] + v[14];
+        if (-ez < 1e-3f)
+            return false; // at or behind the light: not decided here
+        // Offsets from the mask's middle, in its texture coordinates.
+        px[k] = 0.5f * f * ex / -ez;
+        py[k] = 0.5f * f * ey / -ez;
+    }
+    const float reach = 259.0f / 512.0f;
+    // The middle inside the (convex) quad: not outside.
+    bool positive = false, negative = false;
+    float nearest = 1e30f;
+    for (int k = 0; k < 4; ++k) {
+        const int n = (k + 1) % 4;
+        const float ex = px[n] - px[k], ey = py[n] - py[k];
+        const float side = ex * -py[k] - ey * -px[k];
+        positive |= side > 0;
+        negative |= side < 0;
+        const float length2 = ex * ex + ey * ey;
+        float u = length2 > 0 ? -(px[k] * ex + py[k] * ey) / length2 : 0;
+        u = std::min(1.0f, std::max(0.0f, u));
+        const float dx = px[k] + u * ex, dy = py[k] + u * ey;
+        nearest = std::min(nearest, dx * dx + dy * dy);
+    }
+    if (!(positive && negative))
+        return false;
+    return nearest > reach * reach;
 }
 
 void NamesEffect::advance(float f)
@@ -582,7 +645,9 @@ void NamesEffect::drawShadowMap()
     light->offsetUnits = 8.0f;
     light->beginDepthTexturePass();
     // Depth only: with colour writes off the tiles' texture changes nothing,
-    // so the casters are drawn untextured.
+    // so the casters are drawn untextured. (Leaving out the sides turned
+    // away from the light would save a third of this pass, but moves the
+    // filtered shadow edges by a texel here and there.)
     NameBlock::texturedTops = false;
     drawBlocks();
     NameBlock::texturedTops = true;

@@ -91,6 +91,9 @@ public:
     FractalTerrain* terrain = nullptr; // the bugs scene's, handed over at loading
     float whiteness = 0;       // red and blue of the outline colour
     int lighting = 0;          // 1: lit pass and shadow map
+    // The lit pass leaves out faces wholly outside the spot, where it would
+    // add black (the picture is the same either way).
+    bool skipOutsideSpot = true;
 
 private:
     void litPass();
@@ -111,6 +114,8 @@ private:
     void leaveCurrentAsDrawn(bool textured);
     void drawFacesSwitchingTexture(GLfloat s0, GLfloat t0);
     void drawLitBlocks();
+    bool blackAddsNothing() const;
+    bool outsideSpot(const GLfloat* quad) const; // four vertices of worldFaces
 
     std::vector<NameBlock*> tileBlocks; // the 36 with tiles, in drawing order
     std::vector<GLfloat> faces, worldFaces, lines;

@@ -427,3 +427,51 @@ TEST_F(CreditsSceneTest, LitTopsOfALevelFieldAreFreeOfStripes)
     EXPECT_GT(litTops, 40);
     EXPECT_EQ(stripedTops, 0) << "of " << litTops << " lit tops";
 }
+
+// The lit pass leaves out the faces outside the spot; with them drawn the
+// picture is the same to the bit, for a field under the spot's rim.
+TEST_F(CreditsSceneTest, FacesOutsideTheSpotChangeNothing)
+{
+    NamesEffect field(resources);
+    field.lighting = 1;
+    RandomSequence heights;
+    for (auto& b : field.blocks) {
+        b->height = heights.inRange(0, 50);
+        b->velocity = 0;
+    }
+    auto picture = [&](bool skip) {
+        field.skipOutsideSpot = skip;
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45, 640.0 / 480.0, 0.1, 300);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(-30, 110, 70, 0, 5, 0, 0, 1, 0);
+        glDepthFunc(GL_LEQUAL);
+        field.render(0);
+        return testsupport::readPicture();
+    };
+    for (float angle : {0.3f, 0.9f, 1.5f}) {
+        field.advance(angle); // the light moves on by the step; the map is drawn
+        const auto skipped = picture(true);
+        const auto drawn = picture(false);
+        // Colour only: the destination alpha, which nothing shows, does grow.
+        // ... which also shows that faces were left out.
+        int lit = 0, differing = 0, skippedAlpha = 0;
+        for (size_t i = 0; i < drawn.size(); i += 4) {
+            lit += drawn[i] > 100;
+            for (int c = 0; c < 3; ++c)
+                differing += drawn[i + c] != skipped[i + c];
+            skippedAlpha += drawn[i + 3] != skipped[i + 3];
+        }
+        EXPECT_GT(lit, 640 * 480 / 20) << angle;
+        EXPECT_GT(skippedAlpha, 640 * 480 / 50) << angle;
+        EXPECT_EQ(differing, 0) << angle;
+    }
+    glDisable(GL_FOG);
+}
+
