@@ -5,7 +5,8 @@
 // Every pillar (NameBlock) draws two values of the program's random sequence
 // when built (its height, then its direction), row after row. The first one
 // built loads "names.jpg" into the rectangle texture all pillars share. The
-// lit pass needs the shared "ShadowLight", "PBuffer512x512" and "CircleMask".
+// lit pass needs the shared "ShadowLight" and "CircleMask"; its shadow map is
+// drawn straight into the light's depth texture.
 // The pillars move with "names time" handed to advance(): heights carry over
 // from frame to frame.
 #pragma once
@@ -81,7 +82,7 @@ public:
     NameBlock& block(int row, int column) { return *blocks[row * cols + column]; }
 
     DemoResources* resources;
-    PBuffer* pbuffer;      // "PBuffer512x512": where the shadow map is drawn
+    PBuffer* pbuffer;      // "PBuffer512x512" (the shadow map no longer goes through it)
     ShadowLight* light;    // "ShadowLight"
     int cols = 16, rows = 16;
     std::vector<std::unique_ptr<NameBlock>> blocks; // block (r, c) is r·16 + c
@@ -101,8 +102,9 @@ private:
 
     // The field as vertex arrays, remade whenever a height or the pillars'
     // size changed: per pillar its four sides and top as quads (8 floats a
-    // vertex: position, normal, texture coordinates), and its five outline
-    // loops as line segments (3 floats a vertex), at the pillar's place.
+    // vertex: position, normal, texture coordinates) around the pillar's own
+    // origin (faces) and placed in the field (worldFaces), and its five
+    // outline loops as line segments (3 floats a vertex, own origin).
     void buildArrays();
     // Texture coordinates of the faces: (s0, t0) up to the first tile, the
     // tiles' own, white elsewhere.
