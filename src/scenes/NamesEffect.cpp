@@ -422,8 +422,6 @@ void NamesEffect::drawPerPillar(GLenum mode, int verticesPerPillar, int first, i
         }
         printGlErrors();
         glPopMatrix();
-        if (r % 4 == 3)
-            glFlush(); // the driver's threads draw these rows meanwhile
     }
 }
 
@@ -734,7 +732,9 @@ int NamesEffect::render(float)
     glColor4f(0.25f, 1, 0.25f, lighting ? 0.125f : 0.25f);
     drawBlocks();
     // Each pass goes to the driver's threads as soon as it is given, so they
-    // draw it while the next one is set up.
+    // draw it while the next one is set up. (Flushing inside a pass as well
+    // measured slower at 15 threads: every flush ends in a barrier of all
+    // the driver's threads.)
     glFlush();
     glColorMask(1, 1, 1, 1);
     printGlErrors();
