@@ -2,6 +2,7 @@
 // generation for the lookups.
 #include "render/ShadowLight.h"
 
+#include "platform/Display.h"
 #include "platform/NvidiaGl.h"
 #include "render/PBuffer.h"
 
@@ -90,6 +91,11 @@ void ShadowLight::buildView()
 void ShadowLight::beginShadowPass(PBuffer& pbuffer)
 {
     pbuffer.makeCurrent();
+    setUpDepthPass();
+}
+
+void ShadowLight::setUpDepthPass()
+{
     glViewport(0, 0, width, height);
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
@@ -116,6 +122,58 @@ void ShadowLight::endShadowPass(PBuffer& pbuffer)
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_POLYGON_OFFSET_FILL);
     pbuffer.restoreWindow();
+}
+
+void ShadowLight::beginDepthTexturePass()
+{
+    if (!depthFramebuffer) {
+        glGenFramebuffers(1, &depthFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, depthFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                               depthTexture.name, 0);
+        glDrawBuffer(GL_NONE); // depth only
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            std::printf("shadow light: the shadow map cannot be drawn into directly\n");
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, depthFramebuffer);
+    }
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    // What a pbuffer context starts with and the caller may have changed.
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_RECTANGLE_NV);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_GEN_R);
+    glDisable(GL_TEXTURE_GEN_Q);
+    glDisable(GL_POLYGON_OFFSET_LINE);
+    glDisable(GL_POLYGON_OFFSET_POINT);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glClearDepth(1);
+    glDepthRange(0, 1);
+    glLineWidth(1);
+    glPointSize(1);
+    setUpDepthPass();
+}
+
+void ShadowLight::endDepthTexturePass()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    platform::bindPictureTarget();
 }
 
 void ShadowLight::setupTexGen()

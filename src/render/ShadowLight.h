@@ -6,6 +6,11 @@
 // setupTexGen then projects the map onto the scene for shadow lookups
 // (eye-linear generation, depth comparison R <= texture). Needs a current
 // GL context; the depth texture uses the SGIX shadow enums (platform layer).
+//
+// beginDepthTexturePass/endDepthTexturePass draw the same depth straight into
+// the shadow map through a framebuffer object of the window's context: no
+// context switch and no copy, so the show never waits for the map to be
+// drawn (the driver draws it before anything that samples it).
 #pragma once
 
 #include "resources/TextureHolder.h"
@@ -21,6 +26,12 @@ public:
     void createDepthTexture(GLenum pixelType);
     void beginShadowPass(PBuffer& pbuffer);
     void endShadowPass(PBuffer& pbuffer);
+    // Casters are drawn between these two calls in the state a fresh pbuffer
+    // context would give them (plus what beginShadowPass sets); the caller's
+    // state, matrices and the picture target are as they were afterwards.
+    // The context current at the first call owns the framebuffer object.
+    void beginDepthTexturePass();
+    void endDepthTexturePass();
     void setupTexGen();
     void setSpotDirection(int light);
     void setLightPosition(int light, float x, float y, float z);
@@ -37,8 +48,12 @@ public:
     float projection[16]; // as GL computed it in beginShadowPass
     int width = 512, height = 512;
     float offsetUnits = 4.0f, offsetFactor = 1.1f;
+    GLuint depthFramebuffer = 0; // made by the first beginDepthTexturePass
 
     // The view matrix for the current position and target (what
     // beginShadowPass loads).
     void buildView();
+
+private:
+    void setUpDepthPass();
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 // Process-wide: the names time of the previous frame, the camera orbit it
@@ -55,6 +56,9 @@ CreditsScene::CreditsScene(DemoResources* resources) : Scene(resources)
     grabTime = 10.0f;
     creditsImage.bind();
     resources->loadPngTexture("tamocredits.png", 0, 400, 160);
+    // The driver compiles a program for every new combination of state the
+    // first time it draws with it; that is done now, not in the first frames.
+    warmUp();
 }
 
 CreditsScene::~CreditsScene() = default;
@@ -76,6 +80,22 @@ int CreditsScene::render(float t)
     orbitAngle += std::fabs(step) > 1 ? 0 : step;
     previousNamesTime = f;
 
+    drawField(b, t, orbitAngle);
+
+    if (b > 32 && !resetDone) {
+        names->resetPattern();
+        resetDone = true;
+    }
+
+    if (b > 2 && b < 20)
+        drawCreditsImage(creditsImageAlpha(b));
+
+    grabOnce(t);
+    return t >= duration ? 1 : 0;
+}
+
+void CreditsScene::drawField(long double b, float t, float orbit)
+{
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -88,10 +108,10 @@ int CreditsScene::render(float t)
     const Vec3 target = vecSet(0, 5, 0);
     const float o = float(std::fmod(b, 12.0L));
     if (o < 4)
-        loadView(vecSet(20 * std::cos(orbitAngle), 2 * maxHeight, 20 * std::sin(orbitAngle)), target,
+        loadView(vecSet(20 * std::cos(orbit), 2 * maxHeight, 20 * std::sin(orbit)), target,
                  vecSet(0, 1, 0));
     else if (o < 6)
-        loadView(vecSet(15, (0.25f * std::sin(orbitAngle) + 1.35f) * maxHeight, 15), target,
+        loadView(vecSet(15, (0.25f * std::sin(orbit) + 1.35f) * maxHeight, 15), target,
                  vecSet(0, 1, 0));
     else if (o < 10)
         loadView(vecSet(-25 * std::cos(t), 2 * maxHeight, 55), target, vecSet(0, 1, 0));
@@ -99,17 +119,61 @@ int CreditsScene::render(float t)
         loadView(vecSet(0, 2 * maxHeight, 0), target, vecSet(0, 0, -1));
     names->fade = 1;
     names->render(0);
+}
 
-    if (b > 32 && !resetDone) {
-        names->resetPattern();
-        resetDone = true;
+void CreditsScene::warmUp()
+{
+    // Everything this draws is cut away by an empty scissor box, and every
+    // state it touches is put back; the pillars, the light's angle and the
+    // scene's own values are left as they are.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    GLint unit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    for (int u = 0; u < 3; ++u) {
+        glActiveTextureARB(GL_TEXTURE0_ARB + u);
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
     }
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    std::vector<float> heights;
+    for (const auto& block : names->blocks)
+        heights.push_back(block->height);
+    const float fade = names->fade, whiteness = names->whiteness;
 
-    if (b > 2 && b < 20)
-        drawCreditsImage(creditsImageAlpha(b));
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    // Two frames of the field (the second starts from the state the first
+    // leaves), from a camera of each kind, the corner image, then the
+    // ending with and without the fading field.
+    for (int frame = 0; frame < 2; ++frame) {
+        names->drawShadowMap();
+        drawField(12 * frame + 1, 0, 0);
+        drawCreditsImage(0.5f);
+    }
+    ending(0.1f);
+    ending(0.5f);
 
-    grabOnce(t);
-    return t >= duration ? 1 : 0;
+    for (size_t i = 0; i < heights.size(); ++i)
+        names->blocks[i]->height = heights[i];
+    names->fade = fade;
+    names->whiteness = whiteness;
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    for (int u = 2; u >= 0; --u) {
+        glActiveTextureARB(GL_TEXTURE0_ARB + u);
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+    }
+    glActiveTextureARB(GLenum(unit));
+    glPopClientAttrib();
+    glPopAttrib();
+    glFinish(); // the compiling is done here, at loading
 }
 
 void CreditsScene::drawCreditsImage(float alpha)

@@ -48,4 +48,9 @@ public:
 
 private:
     void ending(float c);
+    // Clears, sets the camera of beat b (orbit angle, t in seconds) and draws
+    // the field.
+    void drawField(long double b, float t, float orbit);
+    // Draws every pass of the scene once, invisibly, at loading.
+    void warmUp();
 };

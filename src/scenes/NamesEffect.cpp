@@ -14,6 +14,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -149,6 +150,65 @@ int NameBlock::render(float)
     return 0;
 }
 
+namespace {
+
+// The texel whose 2 x 2 bilinear neighbourhood is pure white, as the names
+// image decodes: faces drawn "untextured" in an otherwise textured batch
+// sample it, and modulating by exactly 1 changes no bit of their colour.
+struct WhiteTexel {
+    bool found = false;
+    GLfloat s = 0, t = 0;
+};
+
+WhiteTexel findWhiteTexel()
+{
+    WhiteTexel white;
+    if (!NameBlock::namesImage().created)
+        return white;
+    NameBlock::namesImage().bind();
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_NV, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_NV, 0, GL_TEXTURE_HEIGHT, &h);
+    if (w < 2 || h < 2)
+        return white;
+    std::vector<unsigned char> rgb(size_t(w) * h * 3);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glGetTexImage(GL_TEXTURE_RECTANGLE_NV, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glPopClientAttrib();
+    auto isWhite = [&](int x, int y) {
+        const unsigned char* p = &rgb[(size_t(y) * w + x) * 3];
+        return p[0] == 255 && p[1] == 255 && p[2] == 255;
+    };
+    // The tiles' own last corner first: that is where the immediate drawing
+    // left the current coordinates, and it is white in the show's image.
+    if (w > 255 && h > 144 && isWhite(254, 143) && isWhite(255, 143) && isWhite(254, 144) &&
+        isWhite(255, 144)) {
+        white.found = true;
+        white.s = 255;
+        white.t = 144;
+        return white;
+    }
+    for (int y = 0; y + 1 < h; ++y)
+        for (int x = 0; x + 1 < w; ++x)
+            if (isWhite(x, y) && isWhite(x + 1, y) && isWhite(x, y + 1) && isWhite(x + 1, y + 1)) {
+                white.found = true;
+                white.s = GLfloat(x + 1);
+                white.t = GLfloat(y + 1);
+                return white;
+            }
+    return white;
+}
+
+constexpr int kFloatsPerFace = 8;     // position, normal, texture coordinates
+constexpr int kFaceVertices = 20;     // four sides and the top, as quads
+constexpr int kLineVertices = 40;     // five loops of four segments
+
+} // namespace
+
 // ---- NamesEffect --------------------------------------------------------
 
 NamesEffect::NamesEffect(DemoResources* resources) : resources(resources)
@@ -161,29 +221,379 @@ NamesEffect::NamesEffect(DemoResources* resources) : resources(resources)
     pbuffer = resources ? static_cast<PBuffer*>(resources->get("PBuffer512x512")) : nullptr;
     light = resources ? static_cast<ShadowLight*>(resources->get("ShadowLight")) : nullptr;
     grid.assign(128 * 64, Vec3{0, 0, 0});
+    for (auto& b : blocks)
+        if (b->carriesTile())
+            tileBlocks.push_back(b.get());
+    const WhiteTexel white = findWhiteTexel();
+    whiteFound = white.found;
+    whiteS = white.s;
+    whiteT = white.t;
 }
 
 NamesEffect::~NamesEffect() = default;
 
-void NamesEffect::drawBlocks()
+void NamesEffect::buildArrays()
+{
+    const int count = rows * cols;
+    bool same = builtWidth == NameBlock::blockWidth && builtDepth == NameBlock::blockDepth &&
+                int(builtHeights.size()) == count;
+    for (int i = 0; same && i < count; ++i)
+        same = builtHeights[i] == blocks[i]->height;
+    if (same)
+        return;
+    builtWidth = NameBlock::blockWidth;
+    builtDepth = NameBlock::blockDepth;
+    builtHeights.resize(count);
+    faces.resize(size_t(count) * kFaceVertices * kFloatsPerFace);
+    worldFaces.resize(faces.size());
+    lines.resize(size_t(count) * kLineVertices * 3);
+    tileTops.clear();
+
+    const float w = NameBlock::blockWidth, d = NameBlock::blockDepth;
+    GLfloat* f = faces.data();
+    GLfloat* l = lines.data();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const NameBlock& b = *blocks[r * cols + c];
+            builtHeights[r * cols + c] = b.height;
+            // Where the immediate drawing translated to: x = (c - 7)·w, z = (r - 8)·d.
+            const float x0 = float(cols / -2) * w + float(c + 1) * w;
+            const float z0 = d * float(rows / -2 + r);
+            const float h = b.height;
+            const float X = 0.4761905f * w, Z = 0.4761905f * d;
+            GLfloat* blockStart = f;
+            auto vertex = [&](float x, float y, float z, float nx, float ny, float nz) {
+                f[0] = x;
+                f[1] = y;
+                f[2] = z;
+                f[3] = nx;
+                f[4] = ny;
+                f[5] = nz;
+                f[6] = f[7] = 0; // texture coordinates: set per pass
+                f += kFloatsPerFace;
+            };
+            vertex(-X, 0, -Z, 0, 0, 1);
+            vertex(X, 0, -Z, 0, 0, 1);
+            vertex(X, h, -Z, 0, 0, 1);
+            vertex(-X, h, -Z, 0, 0, 1);
+            vertex(-X, h, Z, 0, 0, -1);
+            vertex(X, h, Z, 0, 0, -1);
+            vertex(X, 0, Z, 0, 0, -1);
+            vertex(-X, 0, Z, 0, 0, -1);
+            vertex(-X, 0, -Z, -1, 0, 0);
+            vertex(-X, 0, Z, -1, 0, 0);
+            vertex(-X, h, Z, -1, 0, 0);
+            vertex(-X, h, -Z, -1, 0, 0);
+            vertex(X, h, -Z, 1, 0, 0);
+            vertex(X, h, Z, 1, 0, 0);
+            vertex(X, 0, Z, 1, 0, 0);
+            vertex(X, 0, -Z, 1, 0, 0);
+            if (b.carriesTile()) {
+                const int first = int((f - faces.data()) / kFloatsPerFace);
+                tileTops.push_back(first);
+            }
+            vertex(-X, h, Z, 0, 1, 0);
+            vertex(X, h, Z, 0, 1, 0);
+            vertex(X, h, -Z, 0, 1, 0);
+            vertex(-X, h, -Z, 0, 1, 0);
+
+            // The same faces placed in the field, for the passes that need no
+            // bit-exact match with the per-pillar matrices (see drawBlocks).
+            GLfloat* world = worldFaces.data() + (blockStart - faces.data());
+            for (GLfloat* v = blockStart; v < f; v += kFloatsPerFace, world += kFloatsPerFace) {
+                std::copy(v, v + kFloatsPerFace, world);
+                world[0] = x0 + v[0];
+                world[2] = z0 + v[2];
+            }
+
+            const float LX = 0.5f * w, LZ = 0.5f * d;
+            const float loops[5][4][3] = {
+                {{-LX, 0, -LZ}, {LX, 0, -LZ}, {LX, h, -LZ}, {-LX, h, -LZ}},
+                {{-LX, h, LZ}, {LX, h, LZ}, {LX, 0, LZ}, {-LX, 0, LZ}},
+                {{-LX, 0, -LZ}, {-LX, 0, LZ}, {-LX, h, LZ}, {-LX, h, -LZ}},
+                {{LX, h, -LZ}, {LX, h, LZ}, {LX, 0, LZ}, {LX, 0, -LZ}},
+                {{-LX, h, LZ}, {LX, h, LZ}, {LX, h, -LZ}, {-LX, h, -LZ}},
+            };
+            // Each loop as its four segments, in the loop's own order.
+            for (const auto& loop : loops)
+                for (int k = 0; k < 4; ++k)
+                    for (int e = 0; e < 2; ++e) {
+                        const float* v = loop[(k + e) % 4];
+                        l[0] = v[0];
+                        l[1] = v[1];
+                        l[2] = v[2];
+                        l += 3;
+                    }
+        }
+    coordinatesBuilt = false;
+}
+
+void NamesEffect::setFaceTextureCoordinates(GLfloat s0, GLfloat t0)
+{
+    if (coordinatesBuilt && builtS == s0 && builtT == t0)
+        return;
+    coordinatesBuilt = true;
+    builtS = s0;
+    builtT = t0;
+    const int vertices = int(faces.size() / kFloatsPerFace);
+    const int firstTile = tileTops.empty() ? vertices : tileTops.front();
+    GLfloat* f = faces.data();
+    GLfloat* g = worldFaces.data();
+    for (int v = 0; v < vertices; ++v, f += kFloatsPerFace, g += kFloatsPerFace) {
+        // Before the first tile the immediate drawing still had the image
+        // enabled and sampled it at the coordinates it found; after it, only
+        // tiles are textured.
+        g[6] = f[6] = v < firstTile ? s0 : whiteS;
+        g[7] = f[7] = v < firstTile ? t0 : whiteT;
+    }
+    for (size_t i = 0; i < tileTops.size(); ++i) {
+        const NameBlock& b = *tileBlocks[i];
+        const float c = float(b.columnLabel), r = float(b.rowLabel);
+        const GLfloat st[4][2] = {{32 * c + 127, 48 * r + 96},
+                                  {32 * c + 159, 48 * r + 96},
+                                  {32 * c + 159, 48 * r + 48},
+                                  {32 * c + 127, 48 * r + 48}};
+        GLfloat* top = faces.data() + size_t(tileTops[i]) * kFloatsPerFace;
+        GLfloat* placed = worldFaces.data() + size_t(tileTops[i]) * kFloatsPerFace;
+        for (int k = 0; k < 4; ++k, top += kFloatsPerFace, placed += kFloatsPerFace) {
+            placed[6] = top[6] = st[k][0];
+            placed[7] = top[7] = st[k][1];
+        }
+    }
+}
+
+void NamesEffect::pointAtFaces(bool textured, bool placed)
+{
+    const GLfloat* array = placed ? worldFaces.data() : faces.data();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, kFloatsPerFace * sizeof(GLfloat), array);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, kFloatsPerFace * sizeof(GLfloat), array + 3);
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    if (textured) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, kFloatsPerFace * sizeof(GLfloat), array + 6);
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+}
+
+void NamesEffect::releaseArrays()
+{
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+// What the immediate drawing left current: the last normal it gave (a top's)
+// and, when it drew tiles, the last tile's last texture coordinates.
+void NamesEffect::leaveCurrentAsDrawn(bool textured)
+{
+    glNormal3f(0, 1, 0);
+    if (textured && !tileBlocks.empty()) {
+        const NameBlock& b = *tileBlocks.back();
+        glTexCoord2f(32 * float(b.columnLabel) + 127, 48 * float(b.rowLabel) + 48);
+    }
+}
+
+// Each pillar's vertices under its own translation, built up along the row
+// exactly as the immediate drawing did: the solid and outline passes must
+// reach the same depths to the last bit, because the outlines are tested
+// for equality against the solid pass's depths.
+void NamesEffect::drawPerPillar(GLenum mode, int verticesPerPillar, int first, int count)
 {
     const float w = NameBlock::blockWidth, d = NameBlock::blockDepth;
-    if (NameBlock::texturedTops) {
-        NameBlock::namesImage().bind();
-        glEnable(GL_TEXTURE_RECTANGLE_NV);
-    }
-    printGlErrors();
     for (int r = 0; r < rows; ++r) {
         glPushMatrix();
         glTranslatef(float(cols / -2) * w, 0, d * float(rows / -2 + r));
         for (int c = 0; c < cols; ++c) {
             glTranslatef(w, 0, 0);
-            blocks[r * cols + c]->render(0);
+            glDrawArrays(mode, (r * cols + c) * verticesPerPillar + first, count);
         }
         printGlErrors();
         glPopMatrix();
     }
+}
+
+void NamesEffect::drawBlocks()
+{
+    buildArrays();
+    printGlErrors();
+    const int vertices = int(faces.size() / kFloatsPerFace);
+    if (!NameBlock::solidMode) {
+        // Outlines: the image stays enabled at the current coordinates.
+        if (NameBlock::texturedTops) {
+            NameBlock::namesImage().bind();
+            glEnable(GL_TEXTURE_RECTANGLE_NV);
+        }
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, lines.data());
+        drawPerPillar(GL_LINES, kLineVertices, 0, kLineVertices);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisable(GL_TEXTURE_RECTANGLE_NV);
+        return;
+    }
+    if (!NameBlock::texturedTops) {
+        // Depth only (the shadow map): no texture at all, and the lookups
+        // compare against it with a bias, so the placed faces go at once.
+        pointAtFaces(false, true);
+        glDrawArrays(GL_QUADS, 0, vertices);
+        releaseArrays();
+        glDisable(GL_TEXTURE_RECTANGLE_NV);
+        leaveCurrentAsDrawn(false);
+        printGlErrors();
+        return;
+    }
+    // Boxes in the order the pass blends them, the image on and off as the
+    // immediate drawing had it. (Sampling a white texel instead of switching
+    // would save the switches but costs the rasterizers more than it saves.)
+    GLfloat current[4] = {0, 0, 0, 1};
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, current);
+    NameBlock::namesImage().bind();
+    glEnable(GL_TEXTURE_RECTANGLE_NV);
+    drawFacesSwitchingTexture(current[0], current[1]);
+    releaseArrays();
     glDisable(GL_TEXTURE_RECTANGLE_NV);
+    leaveCurrentAsDrawn(true);
+}
+
+// Without a white texel: pillar by pillar, the image switched on for the
+// tiles and off after the first one, as the immediate drawing did.
+void NamesEffect::drawFacesSwitchingTexture(GLfloat s0, GLfloat t0)
+{
+    setFaceTextureCoordinates(s0, t0);
+    pointAtFaces(true, false);
+    const float w = NameBlock::blockWidth, d = NameBlock::blockDepth;
+    for (int r = 0; r < rows; ++r) {
+        glPushMatrix();
+        glTranslatef(float(cols / -2) * w, 0, d * float(rows / -2 + r));
+        for (int c = 0; c < cols; ++c) {
+            glTranslatef(w, 0, 0);
+            const int first = (r * cols + c) * kFaceVertices;
+            if (blocks[r * cols + c]->carriesTile()) {
+                glDrawArrays(GL_QUADS, first, kFaceVertices - 4);
+                glEnable(GL_TEXTURE_RECTANGLE_NV);
+                glDrawArrays(GL_QUADS, first + kFaceVertices - 4, 4);
+                glDisable(GL_TEXTURE_RECTANGLE_NV);
+            } else {
+                glDrawArrays(GL_QUADS, first, kFaceVertices);
+            }
+        }
+        printGlErrors();
+        glPopMatrix();
+    }
+}
+
+// The lit pass adds light without writing depth, so the order of its faces
+// does not matter: every face that is not a tile in one batch without the
+// image (the faces the immediate drawing textured sampled white: the same),
+// then the tiles with it.
+void NamesEffect::drawLitBlocks()
+{
+    buildArrays();
+    printGlErrors();
+    const int vertices = int(faces.size() / kFloatsPerFace);
+    GLfloat current[4] = {0, 0, 0, 1};
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, current);
+    if (!whiteFound || current[0] != whiteS || current[1] != whiteT) {
+        NameBlock::namesImage().bind();
+        glEnable(GL_TEXTURE_RECTANGLE_NV);
+        drawFacesSwitchingTexture(current[0], current[1]);
+    } else {
+        // Faces wholly outside the spot's disc get black from the circle
+        // mask; when black adds nothing, they are left out.
+        const bool cull = skipOutsideSpot && blackAddsNothing();
+        litFirsts.clear();
+        litCounts.clear();
+        tileFirsts.clear();
+        tileCounts.clear();
+        size_t nextTile = 0;
+        for (int v = 0; v < vertices; v += 4) {
+            const bool tile = nextTile < tileTops.size() && tileTops[nextTile] == v;
+            nextTile += tile;
+            if (cull && outsideSpot(worldFaces.data() + size_t(v) * kFloatsPerFace))
+                continue;
+            std::vector<GLint>& firsts = tile ? tileFirsts : litFirsts;
+            std::vector<GLsizei>& counts = tile ? tileCounts : litCounts;
+            if (!firsts.empty() && firsts.back() + counts.back() == v) {
+                counts.back() += 4;
+            } else {
+                firsts.push_back(v);
+                counts.push_back(4);
+            }
+        }
+        pointAtFaces(false, true);
+        glDisable(GL_TEXTURE_RECTANGLE_NV);
+        if (!litFirsts.empty())
+            glMultiDrawArrays(GL_QUADS, litFirsts.data(), litCounts.data(), GLsizei(litFirsts.size()));
+        setFaceTextureCoordinates(whiteS, whiteT);
+        pointAtFaces(true, true);
+        NameBlock::namesImage().bind();
+        glEnable(GL_TEXTURE_RECTANGLE_NV);
+        if (!tileFirsts.empty())
+            glMultiDrawArrays(GL_QUADS, tileFirsts.data(), tileCounts.data(), GLsizei(tileFirsts.size()));
+    }
+    releaseArrays();
+    glDisable(GL_TEXTURE_RECTANGLE_NV);
+    leaveCurrentAsDrawn(true);
+    printGlErrors();
+}
+
+// A fragment of the lit pass whose mask lookup is black is black (the mask
+// multiplies everything): with black fog and light added by its alpha, it
+// changes no colour (only the unseen destination alpha).
+bool NamesEffect::blackAddsNothing() const
+{
+    GLint source = 0, destination = 0, equation = 0;
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    glGetIntegerv(GL_BLEND_EQUATION, &equation);
+    GLfloat fog[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_FOG_COLOR, fog);
+    const bool fogBlack = !glIsEnabled(GL_FOG) || (fog[0] == 0 && fog[1] == 0 && fog[2] == 0);
+    return circleMask && circleMask->target == GL_TEXTURE_2D && glIsEnabled(GL_BLEND) &&
+           source == GL_SRC_ALPHA && destination == GL_ONE && equation == GL_FUNC_ADD && fogBlack;
+}
+
+// The circle mask is a white disc of radius 255 texels about the middle of
+// its 512 texels, black around it to the edge (clamped beyond). A quad in
+// front of the light whose projection keeps more than 259 texels from the
+// middle samples black texels only, through the 2 x 2 filter and all.
+bool NamesEffect::outsideSpot(const GLfloat* quad) const
+{
+    const float* v = light->view;
+    const float f = 1.0f / std::tan(light->fov * 3.14159265f / 360.0f);
+    float px[4], py[4];
+    for (int k = 0; k < 4; ++k) {
+        const GLfloat* p = quad + k * kFloatsPerFace;
+        const float ex = v[0] * p[0] + v[4] * p[1] + v[8] * p[2] + v[12];
+        const float ey = v[1] * p[0] + v[5] * p[1] + v[9] * p[2] + v[13];
+        const float ez = v[2] * p[0] + v[6] * p[1] + v[10] * p[2] + v[14];
+        if (-ez < 1e-3f)
+            return false; // at or behind the light: not decided here
+        // Offsets from the mask's middle, in its texture coordinates.
+        px[k] = 0.5f * f * ex / -ez;
+        py[k] = 0.5f * f * ey / -ez;
+    }
+    const float reach = 259.0f / 512.0f;
+    // The middle inside the (convex) quad: not outside.
+    bool positive = false, negative = false;
+    float nearest = 1e30f;
+    for (int k = 0; k < 4; ++k) {
+        const int n = (k + 1) % 4;
+        const float ex = px[n] - px[k], ey = py[n] - py[k];
+        const float side = ex * -py[k] - ey * -px[k];
+        positive |= side > 0;
+        negative |= side < 0;
+        const float length2 = ex * ex + ey * ey;
+        float u = length2 > 0 ? -(px[k] * ex + py[k] * ey) / length2 : 0;
+        u = std::min(1.0f, std::max(0.0f, u));
+        const float dx = px[k] + u * ex, dy = py[k] + u * ey;
+        nearest = std::min(nearest, dx * dx + dy * dy);
+    }
+    if (!(positive && negative))
+        return false;
+    return nearest > reach * reach;
 }
 
 void NamesEffect::advance(float f)
@@ -195,9 +605,16 @@ void NamesEffect::advance(float f)
     for (auto& b : blocks)
         b->step(dt);
 
-    if (!lighting || !light || !pbuffer)
+    if (!lighting || !light)
         return;
     lightAngle += dt;
+    drawShadowMap();
+}
+
+void NamesEffect::drawShadowMap()
+{
+    if (!lighting || !light)
+        return;
     const float maxHeight = NameBlock::maxHeight;
     light->position[0] = 50 * std::cos(2 * lightAngle);
     light->position[1] = 1.5f * maxHeight;
@@ -208,13 +625,21 @@ void NamesEffect::advance(float f)
     light->near = 10;
     light->far = 150;
     light->fov = 60;
-    light->beginShadowPass(*pbuffer);
+    // The shadow map is looked up through a 2 x 2 filter, so a face must sit
+    // clear of its own depth one texel to either side, however steeply it
+    // leans from the light: a depth bias of under twice the slope lets lit
+    // tops shadow themselves in a fine grid of dots.
+    light->offsetFactor = 2.5f;
+    light->offsetUnits = 8.0f;
+    light->beginDepthTexturePass();
     // Depth only: with colour writes off the tiles' texture changes nothing,
-    // so the casters are drawn untextured.
+    // so the casters are drawn untextured. (Leaving out the sides turned
+    // away from the light would save a third of this pass, but moves the
+    // filtered shadow edges by a texel here and there.)
     NameBlock::texturedTops = false;
     drawBlocks();
     NameBlock::texturedTops = true;
-    light->endShadowPass(*pbuffer);
+    light->endDepthTexturePass();
 }
 
 void NamesEffect::setUpLighting()
@@ -262,7 +687,7 @@ void NamesEffect::litPass()
 
     glActiveTextureARB(GL_TEXTURE0_ARB);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    drawBlocks();
+    drawLitBlocks();
 
     // Units 1 and 2 keep their generation and matrices: with their targets
     // off they have no effect.
@@ -296,15 +721,32 @@ int NamesEffect::render(float)
     NameBlock::solidMode = true;
     glColor4f(0.25f, 1, 0.25f, lighting ? 0.125f : 0.25f);
     drawBlocks();
+    // Each pass goes to the driver's threads as soon as it is given, so they
+    // draw it while the next one is set up. (Flushing inside a pass as well
+    // measured slower at 15 threads: every flush ends in a barrier of all
+    // the driver's threads.)
+    glFlush();
     glColorMask(1, 1, 1, 1);
     printGlErrors();
 
     if (lighting && light && circleMask) {
         glEnable(GL_DEPTH_TEST);
         glColor4f(1, 1, 1, fade * 0.95f);
-        glDepthFunc(GL_EQUAL);
         glDepthMask(0);
+        // Lighting makes the driver transform the boxes by a program of its
+        // own, whose depths need not match the solid pass's to the last bit:
+        // tested for equality they pass on some lines of pixels and fail on
+        // the next, and the faces come out hatched. Pulled a little towards
+        // the eye and tested with less-or-equal, every face the solid pass
+        // left in front is lit whole, while faces behind it stay hidden.
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1, -4);
         litPass();
+        glFlush();
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        // The outlines are tested against the solid pass's depths as before.
+        glDepthFunc(GL_EQUAL);
     }
 
     printGlErrors();

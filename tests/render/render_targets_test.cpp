@@ -1,5 +1,6 @@
 // Render targets on the real driver: screen copies of both targets, the
 // pbuffer's own context, and the shadow light's depth comparison.
+#include "platform/Display.h"
 #include "platform/NvidiaGl.h"
 #include "render/CopyScreenTexture.h"
 #include "render/PBuffer.h"
@@ -241,6 +242,114 @@ TEST_F(GlTest, ShadowMapGivesLitAndShadowedTexels)
     EXPECT_EQ(pixelAt(picture, 330, 250).r, 0) << "shadowed";
     EXPECT_EQ(pixelAt(picture, 520, 240).r, 255) << "lit";
     EXPECT_EQ(pixelAt(picture, 320, 60).r, 255) << "lit";
+    pbuffer.release();
+}
+
+// The depth pass drawn straight into the shadow map gives the very map the
+// pbuffer pass copies, and hands the caller back its state and picture.
+TEST_F(GlTest, DepthTexturePassMatchesThePbufferPassAndKeepsTheCallersState)
+{
+    PBuffer pbuffer(512, 512);
+    pbuffer.create(true);
+    ShadowLight light;
+    light.position[0] = 3;
+    light.position[1] = 12;
+    light.position[2] = -9;
+    light.target[1] = 1;
+    light.createDepthTexture(GL_FLOAT);
+
+    // A tilted quad and a box-like fan, sloped so the bias matters.
+    auto casters = [] {
+        glBegin(GL_QUADS);
+        glVertex3f(-4, 0, -4);
+        glVertex3f(4, 1, -4);
+        glVertex3f(4, 3, 4);
+        glVertex3f(-4, 2, 4);
+        glVertex3f(-1, 5, -1);
+        glVertex3f(1, 5, -1);
+        glVertex3f(1, 4, 1);
+        glVertex3f(-1, 4, 1);
+        glEnd();
+    };
+    auto readMap = [&] {
+        std::vector<GLuint> depth(512 * 512);
+        light.depthTexture.bind();
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
+        return depth;
+    };
+    light.beginShadowPass(pbuffer);
+    casters();
+    light.endShadowPass(pbuffer);
+    const std::vector<GLuint> copied = readMap();
+
+    // The caller's state, some of it what the pass must change.
+    glViewport(10, 20, 300, 200);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 4, 4);
+    glEnable(GL_BLEND);
+    glDepthFunc(GL_EQUAL);
+    glDepthMask(GL_FALSE);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+    glLineWidth(8);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 640, 0, 480, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(5, 6, 0);
+    GLfloat projectionBefore[16], modelBefore[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projectionBefore);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelBefore);
+
+    light.beginDepthTexturePass();
+    casters();
+    light.endDepthTexturePass();
+    const std::vector<GLuint> drawn = readMap();
+    size_t differing = 0, covered = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        differing += drawn[i] != copied[i];
+        covered += copied[i] != 0xffffffffu;
+    }
+    EXPECT_GT(covered, 512u * 512u / 10);
+    EXPECT_EQ(differing, 0u);
+
+    GLint viewport[4], depthFunc = 0, matrixMode = 0, framebuffer = -1;
+    GLboolean depthMask = GL_TRUE, colourMask[4];
+    GLfloat projectionAfter[16], modelAfter[16];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    glGetFloatv(GL_PROJECTION_MATRIX, projectionAfter);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelAfter);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_EQ(viewport[0], 10);
+    EXPECT_EQ(viewport[3], 200);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    EXPECT_EQ(depthFunc, GL_EQUAL);
+    EXPECT_EQ(depthMask, GL_FALSE);
+    EXPECT_EQ(colourMask[1], GL_FALSE);
+    EXPECT_EQ(colourMask[0], GL_TRUE);
+    EXPECT_EQ(matrixMode, GL_MODELVIEW);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(projectionAfter[i], projectionBefore[i]) << i;
+        EXPECT_EQ(modelAfter[i], modelBefore[i]) << i;
+    }
+    GLint picture = -1;
+    platform::bindPictureTarget();
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &picture);
+    EXPECT_EQ(framebuffer, picture);
+
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glLineWidth(1);
+    glViewport(0, 0, 640, 480);
     pbuffer.release();
 }
 

@@ -16,8 +16,10 @@
 #include "support/GlContext.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -324,3 +326,152 @@ TEST(CreditsSceneFrames, EveryPhaseDrawsWhatItShould)
 }
 
 } // namespace
+
+namespace {
+
+// Red along the middle of every plain pillar top (no name tile) of a field
+// standing level, seen through the current matrices. Only the lit pass adds
+// red in quantity, so a top the spot reaches is bright; each entry is the red
+// of consecutive distinct pixels from the top's far edge to its near edge.
+std::vector<std::vector<int>> redAlongPlainTops(NamesEffect& field,
+                                                const std::vector<unsigned char>& picture)
+{
+    GLdouble model[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const float X = 0.4761905f * NameBlock::blockWidth, Z = 0.4761905f * NameBlock::blockDepth;
+    std::vector<std::vector<int>> tops;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            const NameBlock& b = field.block(r, c);
+            if (b.carriesTile())
+                continue;
+            const double x0 = (c - 7) * NameBlock::blockWidth, z0 = (r - 8) * NameBlock::blockDepth;
+            std::vector<int> reds;
+            int lastX = -1, lastY = -1;
+            for (int k = 0; k <= 200; ++k) {
+                const double z = z0 - 0.8 * Z + 1.6 * Z * k / 200.0;
+                GLdouble wx, wy, wz;
+                gluProject(x0 + 0.1 * X, b.height, z, model, projection, viewport, &wx, &wy, &wz);
+                const int px = int(wx), py = 479 - int(wy);
+                if (px < 2 || px > 637 || py < 2 || py > 477 || wz <= 0 || wz >= 1)
+                    break;
+                if (px == lastX && py == lastY)
+                    continue;
+                lastX = px;
+                lastY = py;
+                reds.push_back(picture[(py * 640 + px) * 4]);
+            }
+            if (reds.size() >= 8)
+                tops.push_back(reds);
+        }
+    return tops;
+}
+
+// How often the red jumps by more than 20 levels between neighbours.
+int jumps(const std::vector<int>& reds)
+{
+    int n = 0;
+    for (size_t i = 1; i < reds.size(); ++i)
+        n += std::abs(reds[i] - reds[i - 1]) > 20;
+    return n;
+}
+
+} // namespace
+
+// A level field under the circling spot, seen from the scene's high and low
+// cameras: every plain top the light reaches is one smooth patch. Its red may
+// ramp with the spot's fall-off and cross the spot's rim once, but it never
+// flips between lit and dark from one line of pixels to the next, as the
+// hatching of a lit pass that only partly matches the boxes' depths would.
+TEST_F(CreditsSceneTest, LitTopsOfALevelFieldAreFreeOfStripes)
+{
+    NamesEffect field(resources);
+    field.lighting = 1;
+    const struct {
+        float eye[3];
+    } cameras[] = {{{20, 100, 0}}, {{15, 67.5f, 15}}, {{-25, 100, 55}}, {{0, 75, 60}}};
+    int litTops = 0, stripedTops = 0;
+    float f = 0;
+    for (const auto& camera : cameras)
+        for (int step = 0; step < 4; ++step) {
+            for (auto& b : field.blocks) {
+                b->height = 25;
+                b->velocity = 0;
+            }
+            f += 0.4f;
+            field.advance(f); // the light moves on; the shadow map is drawn
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            gluPerspective(45, 640.0 / 480.0, 0.1, 300);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            gluLookAt(camera.eye[0], camera.eye[1], camera.eye[2], 0, 5, 0, 0, 1, 0);
+            glDepthFunc(GL_LEQUAL);
+            field.render(0);
+            const auto picture = testsupport::readPicture();
+            for (const auto& reds : redAlongPlainTops(field, picture)) {
+                if (*std::max_element(reds.begin(), reds.end()) < 80)
+                    continue;
+                ++litTops;
+                stripedTops += jumps(reds) > 3;
+            }
+        }
+    glDisable(GL_FOG);
+    EXPECT_GT(litTops, 40);
+    EXPECT_EQ(stripedTops, 0) << "of " << litTops << " lit tops";
+}
+
+// The lit pass leaves out the faces outside the spot; with them drawn the
+// picture is the same to the bit, for a field under the spot's rim.
+TEST_F(CreditsSceneTest, FacesOutsideTheSpotChangeNothing)
+{
+    NamesEffect field(resources);
+    field.lighting = 1;
+    RandomSequence heights;
+    for (auto& b : field.blocks) {
+        b->height = heights.inRange(0, 50);
+        b->velocity = 0;
+    }
+    auto picture = [&](bool skip) {
+        field.skipOutsideSpot = skip;
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45, 640.0 / 480.0, 0.1, 300);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(-30, 110, 70, 0, 5, 0, 0, 1, 0);
+        glDepthFunc(GL_LEQUAL);
+        field.render(0);
+        return testsupport::readPicture();
+    };
+    for (float angle : {0.3f, 0.9f, 1.5f}) {
+        field.advance(angle); // the light moves on by the step; the map is drawn
+        const auto skipped = picture(true);
+        const auto drawn = picture(false);
+        // Colour only: the destination alpha, which nothing shows, does grow.
+        // ... which also shows that faces were left out.
+        int lit = 0, differing = 0, skippedAlpha = 0;
+        for (size_t i = 0; i < drawn.size(); i += 4) {
+            lit += drawn[i] > 100;
+            for (int c = 0; c < 3; ++c)
+                differing += drawn[i + c] != skipped[i + c];
+            skippedAlpha += drawn[i + 3] != skipped[i + 3];
+        }
+        EXPECT_GT(lit, 640 * 480 / 20) << angle;
+        EXPECT_GT(skippedAlpha, 640 * 480 / 50) << angle;
+        EXPECT_EQ(differing, 0) << angle;
+    }
+    glDisable(GL_FOG);
+}
+
