@@ -346,6 +346,11 @@ void drawLoadingBar(float v)
     barDraws += 1;
 }
 
+// The Demo being built, kept here as well so that a load stopped part-way
+// leaves it reachable until the process ends, as the show keeps everything
+// it builds; the shell never destroys it.
+static Demo* demoBeingBuilt = nullptr;
+
 bool initDemo(ShellState& shell)
 {
     if (!platform::initExtensions(kRequiredExtensions)) {
@@ -358,6 +363,7 @@ bool initDemo(ShellState& shell)
     DemoResources* resources = new DemoResources();
     resources->good = shell.good;
     Demo* demo = new Demo(resources, shell.playMusic);
+    demoBeingBuilt = demo;
     demo->timeOffset = shell.timeOffset;
 
     clearAndPresent();
