@@ -156,7 +156,15 @@ TEST(ExportFaults, AStopAtAnyStageLeavesTheOldFileOrAFinishedNewOne)
             status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         }
         const std::string said = readAll(log);
-        EXPECT_EQ(status, 128 + c.signal) << said;
+#if defined(__SANITIZE_ADDRESS__)
+        // Stopped while loading, the tool tears its window down, and
+        // LeakSanitizer then reports the unloaded GL driver's own
+        // allocations and sets the exit status; it still has to have ended.
+        if (c.when == When::loading)
+            EXPECT_NE(status, -1) << said;
+        else
+#endif
+            EXPECT_EQ(status, 128 + c.signal) << said;
         EXPECT_FALSE(exists(folder.path + "/.show.mkv.part")) << said;
         if (c.when == When::loading) {
             EXPECT_NE(said.find("demo: loading stopped by signal " + std::to_string(c.signal)), std::string::npos)
