@@ -41,10 +41,11 @@ void TentacleSet::bendOnCpu(float b)
 
 namespace {
 // llvmpipe bins a whole batch before its threads draw any of it: handing the
-// batch over every eight tentacles (about a millisecond of line set-up) and
-// at the end of every pass lets them draw while the main thread sets up the
-// next lines. It changes no pixel.
-constexpr std::size_t kFlushEvery = 8;
+// batch over at the end of every pass (every 32 tentacles) lets them draw it
+// while the main thread sets up the next pass. It changes no pixel. Flushing
+// more often (every eight tentacles) was no faster at 15 threads and slower
+// on a loaded machine: each batch wakes every rasterizer thread.
+constexpr std::size_t kFlushEvery = 32;
 } // namespace
 
 void TentacleSet::drawBent() const
