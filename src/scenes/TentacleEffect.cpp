@@ -35,6 +35,16 @@ float TentacleEffect::lightIntensityAt(float a)
     return std::sin(9.42477f * float(lightPhase(a)));
 }
 
+float TentacleEffect::spotFlare(float intensity)
+{
+    return std::fabs(intensity);
+}
+
+float TentacleEffect::litGreen(float intensity)
+{
+    return kAmbient + (1 - kAmbient) * spotFlare(intensity);
+}
+
 int TentacleEffect::lightCornerAt(float a)
 {
     const double o = lightPhase(a);
@@ -62,7 +72,9 @@ void TentacleEffect::lightAndShadow(float a, float b)
     light->far = lightFar;
     light->offsetFactor = 1.1f;
     light->offsetUnits = 4.0f;
-    if (light->intensity > 0 && pbuffer) {
+    // The spot is dark only where the intensity is exactly 0; then no map is
+    // drawn and every line has the ambient green whatever the map holds.
+    if (spotFlare(light->intensity) > 0 && pbuffer) {
         light->beginShadowPass(*pbuffer);
         set.drawBent();
         light->endShadowPass(*pbuffer);
@@ -79,7 +91,22 @@ void TentacleEffect::litLines()
     glActiveTextureARB(GL_TEXTURE0);
     glEnable(light->depthTexture.target);
     light->depthTexture.bind();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // Shadow test s (0 in shadow, 1 lit, between at the map's filtered
+    // edges): primary·s + ambient·(1 − s). The primary colour carries the
+    // lit green, the constant the ambient one; alpha passes through.
+    const GLfloat ambient[4] = {0, kAmbient, 0, 1};
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_CONSTANT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, ambient);
     light->setupTexGen();
     glActiveTextureARB(GL_TEXTURE1);
     if (circleMask) {
@@ -100,6 +127,7 @@ void TentacleEffect::litLines()
     if (circleMask)
         glDisable(circleMask->target);
     glActiveTextureARB(GL_TEXTURE0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(light->depthTexture.target);
     for (GLenum g : gens)
         glDisable(g);
@@ -110,11 +138,8 @@ void TentacleEffect::litLines()
 
 int TentacleEffect::render(float)
 {
-    // While the light's intensity is 0 or below, the lit lines get an alpha
-    // of 0 and add nothing; the depth they would be tested against is not
-    // used by anything else, so the frame is the same without either pass.
-    const bool lit = light && light->intensity > 0;
-    if (lit) {
+    // Without a light there is nothing to light the lines with.
+    if (light) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
@@ -140,10 +165,12 @@ int TentacleEffect::render(float)
         glDepthMask(0);
         Tentacle::drawQuads = false;
 
-        glColor4f(0, 1, 0, light->intensity * 0.125f);
+        // A wide faint pass for the glow, then a thin bright one.
+        const float green = litGreen(light->intensity);
+        glColor4f(0, green, 0, kWideAlpha);
         glLineWidth(4);
         litLines();
-        glColor4f(0, 1, 0, light->intensity * 0.125f);
+        glColor4f(0, green, 0, kThinAlpha);
         glLineWidth(1);
         litLines();
     }

@@ -4,8 +4,10 @@
 //
 // The lit draw bends on the processor: the bent quads go into the light's
 // shadow map and the depth buffer, then line strips on the same points are
-// drawn where their depth equals the quads', textured by the shadow map and
-// the "CircleMask" spot. The line draw bends on the card (TentacleSet's
+// drawn where no quad is in front of them, textured by the shadow map and
+// the "CircleMask" spot. A line in shadow keeps a dim ambient green, a lit
+// one flares with the light, so the creature always reads and its shadows
+// show as darker stretches. The line draw bends on the card (TentacleSet's
 // vertex program). Relies on the shared "ShadowLight" and "PBuffer512x512".
 #pragma once
 
@@ -39,6 +41,16 @@ public:
     static float lightIntensityAt(float a);
     // Which corner holds the light at beat position a (0, 1 or 2).
     static int lightCornerAt(float a);
+    // How bright the spot is for a light intensity: |intensity|, so the
+    // light flares up at every corner it jumps to (0..1).
+    static float spotFlare(float intensity);
+    // Green of a lit line for a light intensity: the ambient level plus the
+    // flare on top; a line in shadow gets kAmbient.
+    static float litGreen(float intensity);
+
+    static constexpr float kAmbient = 0.25f;   // green of a shadowed line
+    static constexpr float kWideAlpha = 0.25f; // the 4-pixel glow pass
+    static constexpr float kThinAlpha = 0.75f; // the 1-pixel pass
 
     DemoResources* resources;
     TextureHolder* circleMask;

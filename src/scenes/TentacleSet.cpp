@@ -32,10 +32,22 @@ void TentacleSet::bendOnCpu(float b)
         t.bendOnCpu(b);
 }
 
+namespace {
+// llvmpipe bins a whole batch before its threads draw any of it: handing the
+// batch over at the end of every pass (every 32 tentacles) lets them draw it
+// while the main thread sets up the next pass. It changes no pixel. Flushing
+// more often (every eight tentacles) was no faster at 15 threads and slower
+// on a loaded machine: each batch wakes every rasterizer thread.
+constexpr std::size_t kFlushEvery = 32;
+} // namespace
+
 void TentacleSet::drawBent() const
 {
-    for (const Tentacle& t : tentacles)
-        t.drawBent();
+    for (std::size_t i = 0; i < tentacles.size(); ++i) {
+        tentacles[i].drawBent();
+        if ((i + 1) % kFlushEvery == 0)
+            glFlush();
+    }
 }
 
 int TentacleSet::render(float t)
@@ -47,8 +59,11 @@ int TentacleSet::render(float t)
     glEnable(GL_VERTEX_PROGRAM_NV);
     glBindProgramNV(GL_VERTEX_PROGRAM_NV, Tentacle::program);
     glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);
-    for (Tentacle& tentacle : tentacles)
-        tentacle.render(t);
+    for (std::size_t i = 0; i < tentacles.size(); ++i) {
+        tentacles[i].render(t);
+        if ((i + 1) % kFlushEvery == 0)
+            glFlush();
+    }
     glDisable(GL_VERTEX_PROGRAM_NV);
     return 0;
 }

@@ -19,8 +19,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -259,6 +261,48 @@ TEST(EndSceneFrames, LitAtEveryPhaseAndTheShowEndsOnTime)
             lit += picture.rgba[i] > 8 || picture.rgba[i + 1] > 8 || picture.rgba[i + 2] > 8;
         EXPECT_GT(lit, 1500) << "effective beat " << b;
     }
+}
+
+// The first movement shows the creature lit by the jumping spot: sixteen
+// moments, one every two beats, half-way between two camera cuts. The
+// creature is the only green thing there (the logos are white), so a pixel
+// whose green exceeds its red by more than 20 levels belongs to it; a lit
+// line is one brighter than 160. Most moments must show the creature over
+// at least 5 % of the picture and lit lines on it. The few that do not are
+// the beats the one-beat distortion scatters the picture.
+TEST(EndSceneFrames, TheFirstMovementShowsTheLitCreature)
+{
+    const std::string out = testsupport::freshFolder("end_scene_first_movement");
+    const double start = 320 * 60.0 / 130;
+    std::string at;
+    std::vector<std::string> names;
+    for (int k = 0; k < 16; ++k) {
+        char t[32];
+        std::snprintf(t, sizeof t, "%.3f", start + (0.5 + 2 * k) * 60 / 130);
+        at += (at.empty() ? "" : ",") + std::string(t);
+        names.push_back(out + "/" + t + ".png");
+    }
+    const auto run = testsupport::runFrameTool("--scene 7 --step 0.25 --at " + at + " --out " + out);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    int shown = 0, lit = 0;
+    std::string counts;
+    for (const std::string& name : names) {
+        const auto picture = testsupport::readPngFile(name);
+        ASSERT_EQ(picture.width, 640) << name;
+        int creature = 0, bright = 0;
+        for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+            const int r = picture.rgba[i], g = picture.rgba[i + 1];
+            creature += g > r + 20;
+            bright += g > 160 && g > r + 20;
+        }
+        shown += creature >= 640 * 480 / 20;
+        lit += bright >= 640 * 480 / 200;
+        counts += " " + std::to_string(creature) + "/" + std::to_string(bright);
+    }
+    EXPECT_GE(shown, 12) << "creature/lit pixels per moment:" << counts;
+    EXPECT_GE(lit, 12) << "creature/lit pixels per moment:" << counts;
+    std::filesystem::remove_all(out);
 }
 
 } // namespace

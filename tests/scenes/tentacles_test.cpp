@@ -148,8 +148,16 @@ TEST(TentacleEffectLight, CycleOfIntensityAndCorner)
     for (const auto& c : cases) {
         EXPECT_NEAR(TentacleEffect::lightIntensityAt(c.a), c.intensity, 2e-3) << c.a;
         EXPECT_EQ(TentacleEffect::lightCornerAt(c.a), c.corner) << c.a;
+        // The spot flares at every corner, whichever sign the intensity has,
+        // over an ambient green that a line in shadow keeps.
+        const float flare = std::fabs(c.intensity);
+        EXPECT_NEAR(TentacleEffect::spotFlare(TentacleEffect::lightIntensityAt(c.a)), flare, 2e-3);
+        EXPECT_NEAR(TentacleEffect::litGreen(TentacleEffect::lightIntensityAt(c.a)),
+                    TentacleEffect::kAmbient + (1 - TentacleEffect::kAmbient) * flare, 2e-3);
     }
     EXPECT_EQ(TentacleEffect::lightIntensityAt(0), 0.0f);
+    EXPECT_EQ(TentacleEffect::litGreen(0), TentacleEffect::kAmbient);
+    EXPECT_EQ(TentacleEffect::litGreen(-1), 1.0f);
 }
 
 class TentacleSetTest : public testsupport::GlTest {
