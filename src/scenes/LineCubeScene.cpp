@@ -192,6 +192,7 @@ int LineCubeScene::render(float t)
     if (animation)
         animation->update(a);
     beat = float(beatsAt(t));
+    ribbonX = cameraRibbonParameter(a);
     drawCameraPasses(t, a);
 
     grabOnce(t);
@@ -224,7 +225,7 @@ void LineCubeScene::drawCameraPasses(float t, float a)
             passWeights[passCount++] = w;
             cubeWeight = w;
             ribbons->alpha = w;
-            ribbons->render(a / 2);
+            ribbons->render(cameraRibbonParameter(a));
             drawLineCube();
         }
     } else {
@@ -235,7 +236,7 @@ void LineCubeScene::drawCameraPasses(float t, float a)
         passWeights[passCount++] = 1;
         cubeWeight = 1;
         ribbons->alpha = 1;
-        ribbons->render(a / 2);
+        ribbons->render(cameraRibbonParameter(a));
         drawLineCube();
     }
 }
@@ -282,21 +283,47 @@ void LineCubeScene::drawLineCube()
     }
 
     // Twenty cells along the rose curve, four-fold, the trail fading in.
+    LitCell cells[80];
+    const int count = litCells(cells);
+    for (int i = 0; i < count; ++i) {
+        glColor4f(1, 1, 1, cells[i].alpha * cubeWeight);
+        drawCell(cells[i].ring, cells[i].spoke);
+    }
+}
+
+int LineCubeScene::litCells(LitCell* cells) const
+{
     if (rosePointCount <= 0)
-        return;
+        return 0;
     const int first = int(int(mapRange(pulse, 0, 1, 0, 4) * float(rosePointCount)) * 0.07957753876221914);
-    for (int i = 0; i < 20; ++i) {
-        glColor4f(1, 1, 1, mapRange(float(i), 0, 19, 0, 0.75f) * cubeWeight);
+    const float c = std::cos(1.570795f), s = std::sin(1.570795f);
+    int count = 0;
+    // Brightest first, so a cell the trail (or a turned copy) reaches again
+    // keeps its brightest alpha and is filled once: the additive fill would
+    // otherwise turn it white.
+    for (int i = 19; i >= 0; --i) {
+        const float alpha = mapRange(float(i), 0, 19, 0, 0.75f);
         const Vec3& p = rosePoints[wrap(first + i, rosePointCount)];
-        const float c = std::cos(1.570795f), s = std::sin(1.570795f);
         const float turnedX = p.x * c - p.y * s, turnedY = p.x * s + p.y * c;
         const float points[4][2] = {{p.x, p.y}, {-p.x, -p.y}, {turnedX, turnedY}, {-turnedX, -turnedY}};
         for (const auto& q : points) {
             int ring, spoke;
             cellOf(q[0], q[1], ring, spoke);
-            drawCell(ring, spoke);
+            ring = wrap(ring, ringCount);
+            spoke = wrap(spoke, spokeCount - 1);
+            bool seen = false;
+            for (int k = 0; k < count && !seen; ++k)
+                seen = cells[k].ring == ring && cells[k].spoke == spoke;
+            if (!seen)
+                cells[count++] = {ring, spoke, alpha};
         }
     }
+    return count;
+}
+
+float LineCubeScene::cameraRibbonParameter(float a)
+{
+    return a / 2 + ribbonShift;
 }
 
 void LineCubeScene::drawCell(int ring, int spoke)
