@@ -131,6 +131,61 @@ PlaneScene::PlaneScene(DemoResources* resources) : Scene(resources)
     for (int c = 0; c < kSide; ++c)
         for (int r = 0; r < kSide; ++r)
             colStrips[c * kSide + r] = std::uint32_t(c + kSide * r);
+    for (int k = 0; k < kSide; ++k) {
+        stripCounts[k] = kSide;
+        rowStripPointers[k] = rowStrips.get() + k * kSide;
+        colStripPointers[k] = colStrips.get() + k * kSide;
+    }
+    warmUp();
+}
+
+void PlaneScene::warmUp()
+{
+    // The driver prepares its drawing code for each new combination of
+    // state on first use, which made the scene's first frame four to eight
+    // times longer than the others. Draw one view of every kind here (lit,
+    // with and without the scroller's edge path, and on white), then clear:
+    // the loading screen draws over the picture anyway. The state, the
+    // random sequence and the white flag are left as they were.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    const int savedWhite = *white, savedGood = good;
+    const float savedLevel = rhythmLevel;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_FOG);
+    glFogf(GL_FOG_START, 150);
+    glFogf(GL_FOG_END, 400);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    morphValley(0.5f, 1);
+    planeModel->evaluate(0);
+    planeModel->applyCamera(kCameraNames[0], 640, 480);
+    good = 1;
+    rhythmLevel = 1;
+    for (int pass = 0; pass < 3; ++pass) {
+        *white = pass == 2 ? 1 : 0;
+        scrollerEdgesOnce = pass != 1;
+        drawView(1);
+    }
+    scrollerEdgesOnce = true;
+    *white = savedWhite;
+    good = savedGood;
+    rhythmLevel = savedLevel;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glFinish();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    for (int p = 0; p < kPoints; ++p)
+        mesh[p] = vecSet(terrains[0][p].x, terrains[0][p].y, 0);
 }
 
 PlaneScene::~PlaneScene() = default;
@@ -249,14 +304,14 @@ void PlaneScene::drawView(float weight)
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glColor4f(0, isWhite ? 0.0f : 1.0f, 0, e * 0.125f);
 
+    // The 65 row strips, then the 65 column strips, as one draw each: the
+    // driver takes the mesh once per draw instead of once per strip.
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, mesh.get());
     for (float width : {4.0f, 2.0f}) {
         glLineWidth(width);
-        for (int r = 0; r < kSide; ++r)
-            glDrawElements(GL_LINE_STRIP, kSide, GL_UNSIGNED_INT, rowStrips.get() + r * kSide);
-        for (int c = 0; c < kSide; ++c)
-            glDrawElements(GL_LINE_STRIP, kSide, GL_UNSIGNED_INT, colStrips.get() + c * kSide);
+        glMultiDrawElements(GL_LINE_STRIP, stripCounts, GL_UNSIGNED_INT, rowStripPointers, kSide);
+        glMultiDrawElements(GL_LINE_STRIP, stripCounts, GL_UNSIGNED_INT, colStripPointers, kSide);
     }
     glDisableClientState(GL_VERTEX_ARRAY);
 
@@ -270,40 +325,147 @@ void PlaneScene::drawView(float weight)
     glColor4f(1, 1, 1, e * 0.5f);
     if (good) {
         const float s0 = rhythmLevel * 0.04f;
-        const ScrollerRows span = scrollerRows(rows);
-        // While light is added, a run of quads that reach only black texels
-        // adds nothing and is left out; every run starts on an even
-        // triangle of the strip, so each drawn triangle keeps its corners'
-        // order and its edges are drawn as in the whole strip.
-        const bool skip = skipDarkScroller && !isWhite;
-        for (int i = span.first; i < span.end; ++i) {
-            const float ta = mapRange(float(i), float(span.first), float(span.end), 1, 0);
-            const float tb = mapRange(float(i + 1), float(span.first), float(span.end), 1, 0);
-            for (int q = 0; q < kSide - 1;) {
-                if (skip && !scrollerLit(mapRange(float(q), 0, 64, s0, s0 + 0.5f),
-                                         mapRange(float(q + 1), 0, 64, s0, s0 + 0.5f), ta, tb)) {
-                    ++q;
-                    continue;
-                }
-                int last = q; // the run's quads: q .. last
-                while (last + 1 < kSide - 1 &&
-                       (!skip || scrollerLit(mapRange(float(last + 1), 0, 64, s0, s0 + 0.5f),
-                                             mapRange(float(last + 2), 0, 64, s0, s0 + 0.5f), ta, tb)))
-                    ++last;
-                glBegin(GL_TRIANGLE_STRIP);
-                for (int c = q; c <= last + 1; ++c) {
-                    const float s = mapRange(float(c), 0, 64, s0, s0 + 0.5f);
-                    glTexCoord2f(s, ta);
-                    glVertex3fv(&mesh[c + kSide * i].x);
-                    glTexCoord2f(s, tb);
-                    glVertex3fv(&mesh[c + kSide * (i + 1)].x);
-                }
-                glEnd();
-                q = last + 1;
-            }
-        }
+        if (scrollerEdgesOnce && !isWhite)
+            drawScrollerEdges(e, s0);
+        else
+            drawScrollerStrips(s0, skipDarkScroller && !isWhite);
     }
     glDisable(GL_TEXTURE_2D);
+}
+
+void PlaneScene::drawScrollerStrips(float s0, bool skip)
+{
+    const ScrollerRows span = scrollerRows(rows);
+    // While light is added, a run of quads that reach only black texels
+    // adds nothing and is left out; every run starts on an even triangle of
+    // the strip, so each drawn triangle keeps its corners' order and its
+    // edges are drawn as in the whole strip.
+    for (int i = span.first; i < span.end; ++i) {
+        const float ta = mapRange(float(i), float(span.first), float(span.end), 1, 0);
+        const float tb = mapRange(float(i + 1), float(span.first), float(span.end), 1, 0);
+        for (int q = 0; q < kSide - 1;) {
+            if (skip && !scrollerLit(mapRange(float(q), 0, 64, s0, s0 + 0.5f),
+                                     mapRange(float(q + 1), 0, 64, s0, s0 + 0.5f), ta, tb)) {
+                ++q;
+                continue;
+            }
+            int last = q; // the run's quads: q .. last
+            while (last + 1 < kSide - 1 &&
+                   (!skip || scrollerLit(mapRange(float(last + 1), 0, 64, s0, s0 + 0.5f),
+                                         mapRange(float(last + 2), 0, 64, s0, s0 + 0.5f), ta, tb)))
+                ++last;
+            glBegin(GL_TRIANGLE_STRIP);
+            for (int c = q; c <= last + 1; ++c) {
+                const float s = mapRange(float(c), 0, 64, s0, s0 + 0.5f);
+                glTexCoord2f(s, ta);
+                glVertex3fv(&mesh[c + kSide * i].x);
+                glTexCoord2f(s, tb);
+                glVertex3fv(&mesh[c + kSide * (i + 1)].x);
+            }
+            glEnd();
+            q = last + 1;
+        }
+    }
+}
+
+void PlaneScene::addScrollerChain(const std::uint32_t* points, int n, std::vector<std::uint32_t>& indices,
+                                  std::vector<GLsizei>& counts, std::vector<std::size_t>& firsts)
+{
+    const float* st = scrollerCoords.get();
+    int runStart = -1; // first point of the open run
+    auto close = [&](int end) { // the run's last point is `end`
+        if (runStart >= 0 && end > runStart) {
+            firsts.push_back(indices.size());
+            counts.push_back(GLsizei(end - runStart + 1));
+            indices.insert(indices.end(), points + runStart, points + end + 1);
+        }
+        runStart = -1;
+    };
+    for (int k = 0; k + 1 < n; ++k) {
+        const float* a = st + 2 * points[k];
+        const float* b = st + 2 * points[k + 1];
+        const bool lit = !skipDarkScroller || scrollerLit(a[0], b[0], a[1], b[1]);
+        if (lit && runStart < 0)
+            runStart = k;
+        else if (!lit)
+            close(k);
+    }
+    close(n - 1);
+}
+
+void PlaneScene::drawScrollerEdges(float e, float s0)
+{
+    // The strips over rows first..end in line mode draw every triangle's
+    // three edges: the rungs between two rows and the diagonals belong to
+    // two triangles, the row edges to the strips above and below, except on
+    // the outer rows and columns. Here each edge is one line, of twice the
+    // alpha where it was drawn twice: under additive blending the same light
+    // but for rounding (the single line's ends may differ by a pixel).
+    // Edges that reach only black texels are left out, as the strips' dark
+    // quads are.
+    const ScrollerRows span = scrollerRows(rows);
+    if (!scrollerCoords)
+        scrollerCoords.reset(new float[2 * kPoints]);
+    for (int r = span.first; r <= span.end; ++r) {
+        const float t = mapRange(float(r), float(span.first), float(span.end), 1, 0);
+        for (int c = 0; c < kSide; ++c) {
+            scrollerCoords[2 * (c + kSide * r)] = mapRange(float(c), 0, 64, s0, s0 + 0.5f);
+            scrollerCoords[2 * (c + kSide * r) + 1] = t;
+        }
+    }
+    for (int m = 0; m < 2; ++m) {
+        edgeIndices[m].clear();
+        edgeCounts[m].clear();
+        edgeFirsts[m].clear();
+    }
+    std::uint32_t chain[kSide + 64];
+    // Rows: the outer two once, the others twice.
+    for (int r = span.first; r <= span.end; ++r) {
+        for (int c = 0; c < kSide; ++c)
+            chain[c] = std::uint32_t(c + kSide * r);
+        const int m = r == span.first || r == span.end ? 0 : 1;
+        addScrollerChain(chain, kSide, edgeIndices[m], edgeCounts[m], edgeFirsts[m]);
+    }
+    // Rungs, column by column: the outer columns once, the others twice.
+    for (int c = 0; c < kSide; ++c) {
+        int n = 0;
+        for (int r = span.first; r <= span.end; ++r)
+            chain[n++] = std::uint32_t(c + kSide * r);
+        const int m = c == 0 || c == kSide - 1 ? 0 : 1;
+        addScrollerChain(chain, n, edgeIndices[m], edgeCounts[m], edgeFirsts[m]);
+    }
+    // Diagonals from (c, r + 1) to (c + 1, r), chained along c + r: twice.
+    for (int d = span.first; d <= span.end + kSide - 1; ++d) {
+        int n = 0;
+        for (int c = 0; c < kSide; ++c) {
+            const int r = d - c;
+            if (r >= span.first && r <= span.end)
+                chain[n++] = std::uint32_t(c + kSide * r);
+        }
+        addScrollerChain(chain, n, edgeIndices[1], edgeCounts[1], edgeFirsts[1]);
+    }
+
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, mesh.get());
+    glTexCoordPointer(2, GL_FLOAT, 0, scrollerCoords.get());
+    // A colour alpha above 1 is clamped: twice e / 2 is e only up to 1.
+    const bool doubled = e <= 1;
+    for (int m = 0; m < 2; ++m) {
+        if (edgeCounts[m].empty())
+            continue;
+        edgePointers.clear();
+        for (std::size_t first : edgeFirsts[m])
+            edgePointers.push_back(edgeIndices[m].data() + first);
+        const int times = m == 1 && !doubled ? 2 : 1;
+        glColor4f(1, 1, 1, m == 1 && doubled ? e : e * 0.5f);
+        for (int k = 0; k < times; ++k)
+            glMultiDrawElements(GL_LINE_STRIP, edgeCounts[m].data(), GL_UNSIGNED_INT, edgePointers.data(),
+                                GLsizei(edgeCounts[m].size()));
+    }
+    glPopClientAttrib();
+    glColor4f(1, 1, 1, e * 0.5f);
 }
 
 int PlaneScene::render(float t)
