@@ -109,6 +109,7 @@ void LineCubeScene::warmUp()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glDisable(GL_DEPTH_TEST);
     drawHeadOn(0);
+    copyHeadOn();
     if (model->file) {
         model->evaluate(50);
         model->applyCamera(kCameraNames[0], 640, 480);
@@ -167,6 +168,17 @@ void LineCubeScene::drawHeadOn(float a)
     glLoadIdentity();
     glMultMatrixf(back);
     ribbons->render(a); // with the alpha of the previous frame's last pass
+    // Leaving the context hands its lines to its own rasterizer threads;
+    // the copy comes after the camera passes' ribbons, which this thread
+    // sets up meanwhile.
+    pbuffer->restoreWindow();
+}
+
+void LineCubeScene::copyHeadOn()
+{
+    if (!pbuffer || !copy512)
+        return;
+    pbuffer->makeCurrent();
     copy512->copy(0, 0, 0, 0);
     pbuffer->restoreWindow();
 }
@@ -212,31 +224,45 @@ void LineCubeScene::drawCameraPasses(float t, float a)
 {
     passCount = 0;
     // Without its model the scene has no camera to look through.
-    if (!model->file)
+    if (!model->file) {
+        copyHeadOn();
         return;
-    if (beat < 28) {
+    }
+    const bool closing = beat >= 28;
+    if (!closing) {
         model->evaluate(std::fmod((t + 15) * 10, 100.0f));
         for (int k = 0; k < 4; ++k) {
             const float w = layerColours[k][3];
             if (w == 0)
                 continue;
-            model->applyCamera(kCameraNames[k], 640, 480);
             passCameras[passCount] = kCameraNames[k];
             passWeights[passCount++] = w;
-            cubeWeight = w;
-            ribbons->alpha = w;
-            ribbons->render(cameraRibbonParameter(a));
-            drawLineCube();
         }
     } else {
         const float s = mapRange(beat, 28, 32, 6, 9);
         model->evaluate(std::fmod(10 * s, 100.0f));
-        model->applyCameraWithUp("Camera05", 640, 480);
         passCameras[passCount] = "Camera05";
         passWeights[passCount++] = 1;
-        cubeWeight = 1;
-        ribbons->alpha = 1;
-        ribbons->render(cameraRibbonParameter(a));
+    }
+    auto applyPass = [&](int pass) {
+        if (closing)
+            model->applyCameraWithUp(passCameras[pass], 640, 480);
+        else
+            model->applyCamera(passCameras[pass], 640, 480);
+        cubeWeight = passWeights[pass];
+    };
+    // Every pass adds light, so the ribbons of all passes can come first and
+    // the discs, which need the head-on picture, after it has been copied:
+    // the same sum, while the pbuffer's threads draw the head-on ribbons.
+    const float x = cameraRibbonParameter(a);
+    for (int pass = 0; pass < passCount; ++pass) {
+        applyPass(pass);
+        ribbons->alpha = cubeWeight;
+        ribbons->render(x);
+    }
+    copyHeadOn();
+    for (int pass = 0; pass < passCount; ++pass) {
+        applyPass(pass);
         drawLineCube();
     }
 }

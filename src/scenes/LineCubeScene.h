@@ -92,6 +92,10 @@ public:
     int passCount = 0;
 
 private:
+    // The head-on ribbons into the pbuffer, and its copy into the shared
+    // 512 x 512 texture (drawn first, copied once the passes' ribbons are
+    // set up).
     void drawHeadOn(float a);
+    void copyHeadOn();
     void warmUp();
 };
