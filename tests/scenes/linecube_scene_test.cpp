@@ -1,6 +1,7 @@
-// linecube_scene_test.cpp -- the line-cube scene's grid cells, its camera
-// passes and their weights, the camera mix of its data, and what its phases
-// put on the screen.
+// linecube_scene_test.cpp -- the line-cube scene's grid cells and the trail
+// lit on them, its camera passes and their weights, the camera mix of its
+// data, the ribbons as each camera sees them, and what its phases put on the
+// screen.
 //
 // Relies on the show's own archive in the build folder and a real GL context.
 #include "model/Model3ds.h"

@@ -1,5 +1,5 @@
 // plane_scene_test.cpp -- the valley and its morph, the scroller rows and
-// texture, camera weights, the once-per-run white switch, the grab, and what
+// texture and its edges drawn once, camera weights, the once-per-run white switch, the grab, and what
 // the scene puts on the screen at full and at low quality.
 //
 // Relies on the show's own archive in the build folder ("plane.3DS",
