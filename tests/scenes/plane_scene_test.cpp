@@ -1,6 +1,7 @@
 // plane_scene_test.cpp -- the valley and its morph, the scroller rows and
-// texture and its edges drawn once, camera weights, the once-per-run white switch, the grab, and what
-// the scene puts on the screen at full and at low quality.
+// texture and its edges drawn once, camera weights, the once-per-run white
+// switch, the grab, and what the scene puts on the screen at full and at low
+// quality.
 //
 // Relies on the show's own archive in the build folder ("plane.3DS",
 // "plane.swf", "scroller.jpg"), a real GL context and quorvex-frames.
