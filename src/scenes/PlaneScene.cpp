@@ -142,11 +142,11 @@ PlaneScene::PlaneScene(DemoResources* resources) : Scene(resources)
 void PlaneScene::warmUp()
 {
     // The driver prepares its drawing code for each new combination of
-    // state on first use, which made the scene's first frame four to eight
-    // times longer than the others. Draw one view of every kind here (lit,
-    // with and without the scroller's edge path, and on white), then clear:
-    // the loading screen draws over the picture anyway. The state, the
-    // random sequence and the white flag are left as they were.
+    // state on first use, which made the first frames that need it several
+    // times longer than the others. Draw one view of each kind here (lit and
+    // on white), then clear: the loading screen draws over the picture
+    // anyway. The state, the random sequence and the white flag are left as
+    // they were.
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -166,12 +166,10 @@ void PlaneScene::warmUp()
     planeModel->applyCamera(kCameraNames[0], 640, 480);
     good = 1;
     rhythmLevel = 1;
-    for (int pass = 0; pass < 3; ++pass) {
-        *white = pass == 2 ? 1 : 0;
-        scrollerEdgesOnce = pass != 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        *white = pass;
         drawView(1);
     }
-    scrollerEdgesOnce = true;
     *white = savedWhite;
     good = savedGood;
     rhythmLevel = savedLevel;
@@ -325,10 +323,7 @@ void PlaneScene::drawView(float weight)
     glColor4f(1, 1, 1, e * 0.5f);
     if (good) {
         const float s0 = rhythmLevel * 0.04f;
-        if (scrollerEdgesOnce && !isWhite)
-            drawScrollerEdges(e, s0);
-        else
-            drawScrollerStrips(s0, skipDarkScroller && !isWhite);
+        drawScrollerStrips(s0, skipDarkScroller && !isWhite);
     }
     glDisable(GL_TEXTURE_2D);
 }
@@ -366,106 +361,6 @@ void PlaneScene::drawScrollerStrips(float s0, bool skip)
             q = last + 1;
         }
     }
-}
-
-void PlaneScene::addScrollerChain(const std::uint32_t* points, int n, std::vector<std::uint32_t>& indices,
-                                  std::vector<GLsizei>& counts, std::vector<std::size_t>& firsts)
-{
-    const float* st = scrollerCoords.get();
-    int runStart = -1; // first point of the open run
-    auto close = [&](int end) { // the run's last point is `end`
-        if (runStart >= 0 && end > runStart) {
-            firsts.push_back(indices.size());
-            counts.push_back(GLsizei(end - runStart + 1));
-            indices.insert(indices.end(), points + runStart, points + end + 1);
-        }
-        runStart = -1;
-    };
-    for (int k = 0; k + 1 < n; ++k) {
-        const float* a = st + 2 * points[k];
-        const float* b = st + 2 * points[k + 1];
-        const bool lit = !skipDarkScroller || scrollerLit(a[0], b[0], a[1], b[1]);
-        if (lit && runStart < 0)
-            runStart = k;
-        else if (!lit)
-            close(k);
-    }
-    close(n - 1);
-}
-
-void PlaneScene::drawScrollerEdges(float e, float s0)
-{
-    // The strips over rows first..end in line mode draw every triangle's
-    // three edges: the rungs between two rows and the diagonals belong to
-    // two triangles, the row edges to the strips above and below, except on
-    // the outer rows and columns. Here each edge is one line, of twice the
-    // alpha where it was drawn twice: under additive blending the same light
-    // but for rounding (the single line's ends may differ by a pixel).
-    // Edges that reach only black texels are left out, as the strips' dark
-    // quads are.
-    const ScrollerRows span = scrollerRows(rows);
-    if (!scrollerCoords)
-        scrollerCoords.reset(new float[2 * kPoints]);
-    for (int r = span.first; r <= span.end; ++r) {
-        const float t = mapRange(float(r), float(span.first), float(span.end), 1, 0);
-        for (int c = 0; c < kSide; ++c) {
-            scrollerCoords[2 * (c + kSide * r)] = mapRange(float(c), 0, 64, s0, s0 + 0.5f);
-            scrollerCoords[2 * (c + kSide * r) + 1] = t;
-        }
-    }
-    for (int m = 0; m < 2; ++m) {
-        edgeIndices[m].clear();
-        edgeCounts[m].clear();
-        edgeFirsts[m].clear();
-    }
-    std::uint32_t chain[kSide + 64];
-    // Rows: the outer two once, the others twice.
-    for (int r = span.first; r <= span.end; ++r) {
-        for (int c = 0; c < kSide; ++c)
-            chain[c] = std::uint32_t(c + kSide * r);
-        const int m = r == span.first || r == span.end ? 0 : 1;
-        addScrollerChain(chain, kSide, edgeIndices[m], edgeCounts[m], edgeFirsts[m]);
-    }
-    // Rungs, column by column: the outer columns once, the others twice.
-    for (int c = 0; c < kSide; ++c) {
-        int n = 0;
-        for (int r = span.first; r <= span.end; ++r)
-            chain[n++] = std::uint32_t(c + kSide * r);
-        const int m = c == 0 || c == kSide - 1 ? 0 : 1;
-        addScrollerChain(chain, n, edgeIndices[m], edgeCounts[m], edgeFirsts[m]);
-    }
-    // Diagonals from (c, r + 1) to (c + 1, r), chained along c + r: twice.
-    for (int d = span.first; d <= span.end + kSide - 1; ++d) {
-        int n = 0;
-        for (int c = 0; c < kSide; ++c) {
-            const int r = d - c;
-            if (r >= span.first && r <= span.end)
-                chain[n++] = std::uint32_t(c + kSide * r);
-        }
-        addScrollerChain(chain, n, edgeIndices[1], edgeCounts[1], edgeFirsts[1]);
-    }
-
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, mesh.get());
-    glTexCoordPointer(2, GL_FLOAT, 0, scrollerCoords.get());
-    // A colour alpha above 1 is clamped: twice e / 2 is e only up to 1.
-    const bool doubled = e <= 1;
-    for (int m = 0; m < 2; ++m) {
-        if (edgeCounts[m].empty())
-            continue;
-        edgePointers.clear();
-        for (std::size_t first : edgeFirsts[m])
-            edgePointers.push_back(edgeIndices[m].data() + first);
-        const int times = m == 1 && !doubled ? 2 : 1;
-        glColor4f(1, 1, 1, m == 1 && doubled ? e : e * 0.5f);
-        for (int k = 0; k < times; ++k)
-            glMultiDrawElements(GL_LINE_STRIP, edgeCounts[m].data(), GL_UNSIGNED_INT, edgePointers.data(),
-                                GLsizei(edgeCounts[m].size()));
-    }
-    glPopClientAttrib();
-    glColor4f(1, 1, 1, e * 0.5f);
 }
 
 int PlaneScene::render(float t)

@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class DemoResources;
 class Model3ds;
@@ -62,11 +61,7 @@ public:
     // Leave out the scroller's quads that only reach black texels while it
     // adds light: they add exactly nothing (on by default; tests compare).
     bool skipDarkScroller = true;
-    // Draw the scroller's triangle edges once each, at twice the alpha where
-    // two triangles share one, as line strips, instead of the strips in line
-    // mode, while light is added: half the lines, the same picture but for
-    // rounding and the line ends (on by default; tests compare).
-    bool scrollerEdgesOnce = true;
+
     int scrollerWidth = 0, scrollerHeight = 0; // texels; 0 when not read back
     std::unique_ptr<std::uint32_t[]> rowStrips; // strip r: r·65 + c, c = 0..64
     std::unique_ptr<std::uint32_t[]> colStrips; // strip c: c + 65·r, r = 0..64
@@ -80,11 +75,7 @@ private:
     void warmUp();
     void drawStreaks(float a);
     void drawScrollerStrips(float s0, bool skip);
-    void drawScrollerEdges(float e, float s0);
-    // Appends the lit runs of the chain of grid points `points` (n of them)
-    // as line strips: a run starts where an edge reaches a lit texel.
-    void addScrollerChain(const std::uint32_t* points, int n, std::vector<std::uint32_t>& indices,
-                          std::vector<GLsizei>& counts, std::vector<std::size_t>& firsts);
+
     void readScrollerTexels();
 
     // True when the scroller quad between texture coordinates s0..s1 and
@@ -92,14 +83,7 @@ private:
     bool scrollerLit(float s0, float s1, float t0, float t1) const;
 
     Vec3 streakPoints[100][4]; // this view's head-to-tail samples of each streak
-    // The scroller's texture coordinates per grid point (s, t), and the line
-    // strips of its edges drawn once (single) and those two triangles share
-    // (shared), rebuilt per view; kept to reuse their memory.
-    std::unique_ptr<float[]> scrollerCoords;
-    std::vector<std::uint32_t> edgeIndices[2];
-    std::vector<GLsizei> edgeCounts[2];
-    std::vector<std::size_t> edgeFirsts[2];
-    std::vector<const void*> edgePointers;
+
     // Lit texels of the scroller as decoded by the driver, summed over
     // (0, 0)..(x, y): (width + 1) x (height + 1), empty when unknown.
     std::unique_ptr<int[]> litTexelSums;

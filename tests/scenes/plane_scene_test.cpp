@@ -1,7 +1,6 @@
 // plane_scene_test.cpp -- the valley and its morph, the scroller rows and
-// texture and its edges drawn once, camera weights, the once-per-run white
-// switch, the grab, and what the scene puts on the screen at full and at low
-// quality.
+// texture, camera weights, the once-per-run white switch, the grab, and what
+// the scene puts on the screen at full and at low quality.
 //
 // Relies on the show's own archive in the build folder ("plane.3DS",
 // "plane.swf", "scroller.jpg"), a real GL context and quorvex-frames.
@@ -17,9 +16,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -184,42 +181,6 @@ TEST_F(PlaneSceneTest, LeavingOutTheDarkScrollerQuadsChangesNoPixel)
     scene->skipDarkScroller = true;
     EXPECT_EQ(differing, 0);
     EXPECT_GT(checked, 100000);
-}
-
-// The scroller drawn as its edges, each once at twice the alpha where two
-// triangles share it, gives the picture of the strips in line mode but for
-// rounding and the lines' end pixels: a mean difference below one level and
-// under 0.5 % of the pixels more than 8 levels apart.
-TEST_F(PlaneSceneTest, TheScrollerEdgesDrawnOnceGiveTheStripsPicture)
-{
-    long long total = 0, values = 0;
-    int far = 0, pixels = 0, lit = 0;
-    for (double beats : {2.5, 5.1, 9.6, 14.6, 17.7, 22.4, 26.1, 30.2}) {
-        scene->render(secondsAt(beats));
-        std::vector<unsigned char> pictures[2];
-        for (int once = 0; once < 2; ++once) {
-            scene->scrollerEdgesOnce = once == 1;
-            scene->render(secondsAt(beats));
-            pictures[once] = testsupport::readPicture();
-        }
-        ASSERT_EQ(*scene->white, 0) << beats;
-        for (size_t i = 0; i < pictures[0].size(); i += 4) {
-            int most = 0;
-            for (int c = 0; c < 3; ++c) {
-                const int d = std::abs(int(pictures[0][i + c]) - int(pictures[1][i + c]));
-                total += d;
-                ++values;
-                most = std::max(most, d);
-            }
-            far += most > 8;
-            lit += pictures[0][i] > 64; // red: the scroller's light, not the green grid
-            ++pixels;
-        }
-    }
-    scene->scrollerEdgesOnce = true;
-    EXPECT_LE(double(total) / double(values), 1.0);
-    EXPECT_LE(double(far) / pixels, 0.005);
-    EXPECT_GT(lit, 20000) << "the scroller is in the pictures";
 }
 
 // A camera weighted below 0 is still drawn: grid and scroller at alpha 0,
