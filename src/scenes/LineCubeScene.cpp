@@ -109,6 +109,7 @@ void LineCubeScene::warmUp()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glDisable(GL_DEPTH_TEST);
     drawHeadOn(0);
+    copyHeadOn();
     if (model->file) {
         model->evaluate(50);
         model->applyCamera(kCameraNames[0], 640, 480);
@@ -167,6 +168,17 @@ void LineCubeScene::drawHeadOn(float a)
     glLoadIdentity();
     glMultMatrixf(back);
     ribbons->render(a); // with the alpha of the previous frame's last pass
+    // Leaving the context hands its lines to its own rasterizer threads;
+    // the copy comes after the camera passes' ribbons, which this thread
+    // sets up meanwhile.
+    pbuffer->restoreWindow();
+}
+
+void LineCubeScene::copyHeadOn()
+{
+    if (!pbuffer || !copy512)
+        return;
+    pbuffer->makeCurrent();
     copy512->copy(0, 0, 0, 0);
     pbuffer->restoreWindow();
 }
@@ -192,6 +204,7 @@ int LineCubeScene::render(float t)
     if (animation)
         animation->update(a);
     beat = float(beatsAt(t));
+    ribbonX = cameraRibbonParameter(a);
     drawCameraPasses(t, a);
 
     grabOnce(t);
@@ -211,31 +224,45 @@ void LineCubeScene::drawCameraPasses(float t, float a)
 {
     passCount = 0;
     // Without its model the scene has no camera to look through.
-    if (!model->file)
+    if (!model->file) {
+        copyHeadOn();
         return;
-    if (beat < 28) {
+    }
+    const bool closing = beat >= 28;
+    if (!closing) {
         model->evaluate(std::fmod((t + 15) * 10, 100.0f));
         for (int k = 0; k < 4; ++k) {
             const float w = layerColours[k][3];
             if (w == 0)
                 continue;
-            model->applyCamera(kCameraNames[k], 640, 480);
             passCameras[passCount] = kCameraNames[k];
             passWeights[passCount++] = w;
-            cubeWeight = w;
-            ribbons->alpha = w;
-            ribbons->render(a / 2);
-            drawLineCube();
         }
     } else {
         const float s = mapRange(beat, 28, 32, 6, 9);
         model->evaluate(std::fmod(10 * s, 100.0f));
-        model->applyCameraWithUp("Camera05", 640, 480);
         passCameras[passCount] = "Camera05";
         passWeights[passCount++] = 1;
-        cubeWeight = 1;
-        ribbons->alpha = 1;
-        ribbons->render(a / 2);
+    }
+    auto applyPass = [&](int pass) {
+        if (closing)
+            model->applyCameraWithUp(passCameras[pass], 640, 480);
+        else
+            model->applyCamera(passCameras[pass], 640, 480);
+        cubeWeight = passWeights[pass];
+    };
+    // Every pass adds light, so the ribbons of all passes can come first and
+    // the discs, which need the head-on picture, after it has been copied:
+    // the same sum, while the pbuffer's threads draw the head-on ribbons.
+    const float x = cameraRibbonParameter(a);
+    for (int pass = 0; pass < passCount; ++pass) {
+        applyPass(pass);
+        ribbons->alpha = cubeWeight;
+        ribbons->render(x);
+    }
+    copyHeadOn();
+    for (int pass = 0; pass < passCount; ++pass) {
+        applyPass(pass);
         drawLineCube();
     }
 }
@@ -282,21 +309,47 @@ void LineCubeScene::drawLineCube()
     }
 
     // Twenty cells along the rose curve, four-fold, the trail fading in.
+    LitCell cells[80];
+    const int count = litCells(cells);
+    for (int i = 0; i < count; ++i) {
+        glColor4f(1, 1, 1, cells[i].alpha * cubeWeight);
+        drawCell(cells[i].ring, cells[i].spoke);
+    }
+}
+
+int LineCubeScene::litCells(LitCell* cells) const
+{
     if (rosePointCount <= 0)
-        return;
+        return 0;
     const int first = int(int(mapRange(pulse, 0, 1, 0, 4) * float(rosePointCount)) * 0.07957753876221914);
-    for (int i = 0; i < 20; ++i) {
-        glColor4f(1, 1, 1, mapRange(float(i), 0, 19, 0, 0.75f) * cubeWeight);
+    const float c = std::cos(1.570795f), s = std::sin(1.570795f);
+    int count = 0;
+    // Brightest first, so a cell the trail (or a turned copy) reaches again
+    // keeps its brightest alpha and is filled once: the additive fill would
+    // otherwise turn it white.
+    for (int i = 19; i >= 0; --i) {
+        const float alpha = mapRange(float(i), 0, 19, 0, 0.75f);
         const Vec3& p = rosePoints[wrap(first + i, rosePointCount)];
-        const float c = std::cos(1.570795f), s = std::sin(1.570795f);
         const float turnedX = p.x * c - p.y * s, turnedY = p.x * s + p.y * c;
         const float points[4][2] = {{p.x, p.y}, {-p.x, -p.y}, {turnedX, turnedY}, {-turnedX, -turnedY}};
         for (const auto& q : points) {
             int ring, spoke;
             cellOf(q[0], q[1], ring, spoke);
-            drawCell(ring, spoke);
+            ring = wrap(ring, ringCount);
+            spoke = wrap(spoke, spokeCount - 1);
+            bool seen = false;
+            for (int k = 0; k < count && !seen; ++k)
+                seen = cells[k].ring == ring && cells[k].spoke == spoke;
+            if (!seen)
+                cells[count++] = {ring, spoke, alpha};
         }
     }
+    return count;
+}
+
+float LineCubeScene::cameraRibbonParameter(float a)
+{
+    return a / 2 + ribbonShift;
 }
 
 void LineCubeScene::drawCell(int ring, int spoke)

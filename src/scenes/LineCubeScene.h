@@ -49,6 +49,24 @@ public:
     // Fills one cell of the polar grid; ring and spoke wrap around.
     void drawCell(int ring, int spoke);
 
+    // The cells the trail lights for the current `pulse`: the twenty rose
+    // points from the pulse's place on, each with its three turned copies,
+    // every cell once with the brightest alpha it gets (0..0.75, times
+    // cubeWeight when drawn). Returns the count (at most 80).
+    struct LitCell {
+        int ring, spoke; // wrapped: 0..ringCount-1, 0..spokeCount-2
+        float alpha;
+    };
+    int litCells(LitCell* cells) const;
+
+    // The ribbons' parameter in the camera passes for the pulse `a`
+    // (8 x the rhythm level): half of it, moved on by ribbonShift so that
+    // the rhythm's floor (level 0.06) shows the strokes spread through the
+    // whole cube rather than squeezed into a column, and its peaks push
+    // them out onto the cube's faces.
+    static float cameraRibbonParameter(float a);
+    static constexpr float ribbonShift = 0.55f;
+
     // The cell (ring, spoke) a point of the plane falls into; a point at the
     // origin counts as angle 0.
     static void cellOf(float x, float y, int& ring, int& spoke);
@@ -66,6 +84,7 @@ public:
     float cubeWeight = 0;                    // weight of the camera pass being drawn
     float beat = 0;                          // beatsAt(t) of the current frame
     float pulse = 0;                         // rhythmLevel at the start of the frame
+    float ribbonX = 0;                       // the camera passes' ribbon parameter this frame
 
     // The camera passes of the last frame, in drawing order.
     const char* passCameras[4] = {};
@@ -73,6 +92,10 @@ public:
     int passCount = 0;
 
 private:
+    // The head-on ribbons into the pbuffer, and its copy into the shared
+    // 512 x 512 texture (drawn first, copied once the passes' ribbons are
+    // set up).
     void drawHeadOn(float a);
+    void copyHeadOn();
     void warmUp();
 };

@@ -131,6 +131,59 @@ PlaneScene::PlaneScene(DemoResources* resources) : Scene(resources)
     for (int c = 0; c < kSide; ++c)
         for (int r = 0; r < kSide; ++r)
             colStrips[c * kSide + r] = std::uint32_t(c + kSide * r);
+    for (int k = 0; k < kSide; ++k) {
+        stripCounts[k] = kSide;
+        rowStripPointers[k] = rowStrips.get() + k * kSide;
+        colStripPointers[k] = colStrips.get() + k * kSide;
+    }
+    warmUp();
+}
+
+void PlaneScene::warmUp()
+{
+    // The driver prepares its drawing code for each new combination of
+    // state on first use, which made the first frames that need it several
+    // times longer than the others. Draw one view of each kind here (lit and
+    // on white), then clear: the loading screen draws over the picture
+    // anyway. The state, the random sequence and the white flag are left as
+    // they were.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    const int savedWhite = *white, savedGood = good;
+    const float savedLevel = rhythmLevel;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_FOG);
+    glFogf(GL_FOG_START, 150);
+    glFogf(GL_FOG_END, 400);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    morphValley(0.5f, 1);
+    planeModel->evaluate(0);
+    planeModel->applyCamera(kCameraNames[0], 640, 480);
+    good = 1;
+    rhythmLevel = 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        *white = pass;
+        drawView(1);
+    }
+    *white = savedWhite;
+    good = savedGood;
+    rhythmLevel = savedLevel;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glFinish();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    for (int p = 0; p < kPoints; ++p)
+        mesh[p] = vecSet(terrains[0][p].x, terrains[0][p].y, 0);
 }
 
 PlaneScene::~PlaneScene() = default;
@@ -249,14 +302,14 @@ void PlaneScene::drawView(float weight)
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glColor4f(0, isWhite ? 0.0f : 1.0f, 0, e * 0.125f);
 
+    // The 65 row strips, then the 65 column strips, as one draw each: the
+    // driver takes the mesh once per draw instead of once per strip.
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, mesh.get());
     for (float width : {4.0f, 2.0f}) {
         glLineWidth(width);
-        for (int r = 0; r < kSide; ++r)
-            glDrawElements(GL_LINE_STRIP, kSide, GL_UNSIGNED_INT, rowStrips.get() + r * kSide);
-        for (int c = 0; c < kSide; ++c)
-            glDrawElements(GL_LINE_STRIP, kSide, GL_UNSIGNED_INT, colStrips.get() + c * kSide);
+        glMultiDrawElements(GL_LINE_STRIP, stripCounts, GL_UNSIGNED_INT, rowStripPointers, kSide);
+        glMultiDrawElements(GL_LINE_STRIP, stripCounts, GL_UNSIGNED_INT, colStripPointers, kSide);
     }
     glDisableClientState(GL_VERTEX_ARRAY);
 
@@ -270,40 +323,44 @@ void PlaneScene::drawView(float weight)
     glColor4f(1, 1, 1, e * 0.5f);
     if (good) {
         const float s0 = rhythmLevel * 0.04f;
-        const ScrollerRows span = scrollerRows(rows);
-        // While light is added, a run of quads that reach only black texels
-        // adds nothing and is left out; every run starts on an even
-        // triangle of the strip, so each drawn triangle keeps its corners'
-        // order and its edges are drawn as in the whole strip.
-        const bool skip = skipDarkScroller && !isWhite;
-        for (int i = span.first; i < span.end; ++i) {
-            const float ta = mapRange(float(i), float(span.first), float(span.end), 1, 0);
-            const float tb = mapRange(float(i + 1), float(span.first), float(span.end), 1, 0);
-            for (int q = 0; q < kSide - 1;) {
-                if (skip && !scrollerLit(mapRange(float(q), 0, 64, s0, s0 + 0.5f),
-                                         mapRange(float(q + 1), 0, 64, s0, s0 + 0.5f), ta, tb)) {
-                    ++q;
-                    continue;
-                }
-                int last = q; // the run's quads: q .. last
-                while (last + 1 < kSide - 1 &&
-                       (!skip || scrollerLit(mapRange(float(last + 1), 0, 64, s0, s0 + 0.5f),
-                                             mapRange(float(last + 2), 0, 64, s0, s0 + 0.5f), ta, tb)))
-                    ++last;
-                glBegin(GL_TRIANGLE_STRIP);
-                for (int c = q; c <= last + 1; ++c) {
-                    const float s = mapRange(float(c), 0, 64, s0, s0 + 0.5f);
-                    glTexCoord2f(s, ta);
-                    glVertex3fv(&mesh[c + kSide * i].x);
-                    glTexCoord2f(s, tb);
-                    glVertex3fv(&mesh[c + kSide * (i + 1)].x);
-                }
-                glEnd();
-                q = last + 1;
-            }
-        }
+        drawScrollerStrips(s0, skipDarkScroller && !isWhite);
     }
     glDisable(GL_TEXTURE_2D);
+}
+
+void PlaneScene::drawScrollerStrips(float s0, bool skip)
+{
+    const ScrollerRows span = scrollerRows(rows);
+    // While light is added, a run of quads that reach only black texels
+    // adds nothing and is left out; every run starts on an even triangle of
+    // the strip, so each drawn triangle keeps its corners' order and its
+    // edges are drawn as in the whole strip.
+    for (int i = span.first; i < span.end; ++i) {
+        const float ta = mapRange(float(i), float(span.first), float(span.end), 1, 0);
+        const float tb = mapRange(float(i + 1), float(span.first), float(span.end), 1, 0);
+        for (int q = 0; q < kSide - 1;) {
+            if (skip && !scrollerLit(mapRange(float(q), 0, 64, s0, s0 + 0.5f),
+                                     mapRange(float(q + 1), 0, 64, s0, s0 + 0.5f), ta, tb)) {
+                ++q;
+                continue;
+            }
+            int last = q; // the run's quads: q .. last
+            while (last + 1 < kSide - 1 &&
+                   (!skip || scrollerLit(mapRange(float(last + 1), 0, 64, s0, s0 + 0.5f),
+                                         mapRange(float(last + 2), 0, 64, s0, s0 + 0.5f), ta, tb)))
+                ++last;
+            glBegin(GL_TRIANGLE_STRIP);
+            for (int c = q; c <= last + 1; ++c) {
+                const float s = mapRange(float(c), 0, 64, s0, s0 + 0.5f);
+                glTexCoord2f(s, ta);
+                glVertex3fv(&mesh[c + kSide * i].x);
+                glTexCoord2f(s, tb);
+                glVertex3fv(&mesh[c + kSide * (i + 1)].x);
+            }
+            glEnd();
+            q = last + 1;
+        }
+    }
 }
 
 int PlaneScene::render(float t)

@@ -61,13 +61,21 @@ public:
     // Leave out the scroller's quads that only reach black texels while it
     // adds light: they add exactly nothing (on by default; tests compare).
     bool skipDarkScroller = true;
+
     int scrollerWidth = 0, scrollerHeight = 0; // texels; 0 when not read back
     std::unique_ptr<std::uint32_t[]> rowStrips; // strip r: r·65 + c, c = 0..64
     std::unique_ptr<std::uint32_t[]> colStrips; // strip c: c + 65·r, r = 0..64
+    // The strips as one multi-draw each: 65 counts of 65, pointers into the lists.
+    GLsizei stripCounts[kSide] = {};
+    const void* rowStripPointers[kSide] = {};
+    const void* colStripPointers[kSide] = {};
 
 private:
     void drawView(float weight);
+    void warmUp();
     void drawStreaks(float a);
+    void drawScrollerStrips(float s0, bool skip);
+
     void readScrollerTexels();
 
     // True when the scroller quad between texture coordinates s0..s1 and
@@ -75,6 +83,7 @@ private:
     bool scrollerLit(float s0, float s1, float t0, float t1) const;
 
     Vec3 streakPoints[100][4]; // this view's head-to-tail samples of each streak
+
     // Lit texels of the scroller as decoded by the driver, summed over
     // (0, 0)..(x, y): (width + 1) x (height + 1), empty when unknown.
     std::unique_ptr<int[]> litTexelSums;

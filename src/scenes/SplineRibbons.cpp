@@ -7,11 +7,11 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
-const int kSegments = SplineRibbons::sampleCount - 1;
 const float kSampleSpacing = 0.0625f; // curve parameter between two samples
 const float kLineWidths[3] = {8, 2, 1};
 } // namespace
@@ -99,41 +99,41 @@ void SplineRibbons::strokeAt(int curve, float x, Vec3* samples) const
 
 int SplineRibbons::render(float x)
 {
-    // Every stroke's segments in one client array, drawn once per width.
-    // Under the additive blending the owners use, the sum each pixel gets
-    // does not depend on the order of the segments, so this gives the same
-    // picture as drawing stroke by stroke with three passes each, with 3
-    // draw calls and line-width changes instead of 600.
-    const int perStroke = 2 * kSegments;
+    // Every stroke is one line strip of its samples, all strokes in one
+    // multi-draw per width. Flat shading gives segment k (from sample k - 1
+    // to k) the colour of its last vertex, sample k: the colour each
+    // segment had as a GL_LINES pair of equal colours. Under the additive
+    // blending the owners use, the sum each pixel gets does not depend on the
+    // order of the segments, so this is the same picture as drawing stroke
+    // by stroke with three passes each, from half the vertices and 3 draws
+    // instead of 600.
     // Owners draw the same strokes through several cameras in one frame:
-    // the segments only change with x or the cube.
+    // the samples only change with x or the cube.
     if (!verticesValid || x != verticesX) {
-        Vec3 samples[sampleCount];
         for (int i = 0; i < curveCount; ++i) {
-            strokeAt(i, x, samples);
-            Vec3* v = &vertices[i * perStroke];
-            for (int k = 1; k <= kSegments; ++k) {
-                v[2 * (k - 1)] = samples[k - 1];
-                v[2 * (k - 1) + 1] = samples[k];
-            }
+            strokeAt(i, x, &vertices[i * sampleCount]);
+            stripFirsts[i] = i * sampleCount;
+            stripCounts[i] = sampleCount;
         }
         verticesX = x;
         verticesValid = true;
     }
-    // Head segment full green, the tail fading to 1/15.
+    // Head segment full green, the tail fading to 1/15; sample 0 starts the
+    // strip and lends its colour to no segment.
     if (colourAlpha != alpha) {
         colourAlpha = alpha;
         for (int i = 0; i < curveCount; ++i)
-            for (int k = 1; k <= kSegments; ++k)
-                for (int end = 0; end < 2; ++end) {
-                    float* colour = colours[i * perStroke + 2 * (k - 1) + end];
-                    colour[0] = 0;
-                    colour[1] = float(16 - k) / 15;
-                    colour[2] = 0;
-                    colour[3] = alpha * 0.125f;
-                }
+            for (int k = 0; k < sampleCount; ++k) {
+                float* colour = colours[i * sampleCount + k];
+                colour[0] = 0;
+                colour[1] = float(16 - std::max(k, 1)) / 15;
+                colour[2] = 0;
+                colour[3] = alpha * 0.125f;
+            }
     }
 
+    glPushAttrib(GL_LIGHTING_BIT);
+    glShadeModel(GL_FLAT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -141,10 +141,11 @@ int SplineRibbons::render(float x)
     glColorPointer(4, GL_FLOAT, 0, colours);
     for (float width : kLineWidths) {
         glLineWidth(width);
-        glDrawArrays(GL_LINES, 0, curveCount * perStroke);
+        glMultiDrawArrays(GL_LINE_STRIP, stripFirsts, stripCounts, curveCount);
     }
     glPopClientAttrib();
+    glPopAttrib();
     // The current colour as the last segment left it.
-    glColor4fv(colours[curveCount * perStroke - 1]);
+    glColor4fv(colours[curveCount * sampleCount - 1]);
     return 0;
 }

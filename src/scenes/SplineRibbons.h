@@ -46,10 +46,12 @@ public:
     float alpha = 1;                  // brightness factor, set by the owner
 
 private:
-    // The segments of every stroke as GL_LINES vertex pairs and their
-    // colours, rebuilt by render when x, the cube or alpha changed.
-    Vec3 vertices[curveCount * 2 * (sampleCount - 1)];
-    float colours[curveCount * 2 * (sampleCount - 1)][4];
+    // The samples of every stroke, head first, as one line strip each, and
+    // their colours, rebuilt by render when x, the cube or alpha changed.
+    Vec3 vertices[curveCount * sampleCount];
+    float colours[curveCount * sampleCount][4];
+    int stripFirsts[curveCount] = {};
+    int stripCounts[curveCount] = {};
     float colourAlpha = -1;     // the alpha the colours were built for
     float verticesX = 0;        // the x the vertices were built for,
     bool verticesValid = false; // with the cube as it is now

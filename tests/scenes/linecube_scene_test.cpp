@@ -1,8 +1,10 @@
-// linecube_scene_test.cpp -- the line-cube scene's grid cells, its camera
-// passes and their weights, the camera mix of its data, and what its phases
-// put on the screen.
+// linecube_scene_test.cpp -- the line-cube scene's grid cells and the trail
+// lit on them, its camera passes and their weights, the camera mix of its
+// data, the ribbons as each camera sees them, and what its phases put on the
+// screen.
 //
 // Relies on the show's own archive in the build folder and a real GL context.
+#include "model/Model3ds.h"
 #include "resources/DemoResources.h"
 #include "scenes/LineCubeScene.h"
 #include "scenes/SplineRibbons.h"
@@ -11,8 +13,10 @@
 #include "swf/swfScript.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -188,6 +192,113 @@ TEST_F(LineCubeSceneTest, TheRoseCurveStartsAtTheCentreAndFillsAtMost300Cells)
             EXPECT_GE(spoke, 0);
             EXPECT_LE(spoke, LineCubeScene::spokeCount - 1);
         }
+}
+
+// The trail's cells are each filled once, with the brightest alpha the trail
+// gives them: the stored rose steps through cells half as deep as the grid's,
+// so consecutive points (and the turned copies) often fall into one cell, and
+// filling it twice would saturate it to white.
+TEST_F(LineCubeSceneTest, TheTrailFillsEachOfItsCellsOnceAtItsBrightest)
+{
+    for (float pulse = 0; pulse <= 1.0001f; pulse += 0.01f) {
+        scene->pulse = pulse;
+        LineCubeScene::LitCell cells[80];
+        const int count = scene->litCells(cells);
+        ASSERT_LE(count, 80);
+        EXPECT_GE(count, 24) << "pulse " << pulse << ": the four-fold trail";
+        // Every cell the trail's points and copies reach, with its brightest alpha.
+        const int first = int(int(4 * pulse * float(scene->rosePointCount)) * 0.07957753876221914);
+        std::vector<LineCubeScene::LitCell> expected;
+        for (int i = 0; i < 20; ++i) {
+            const Vec3& p = scene->rosePoints[(first + i) % scene->rosePointCount];
+            const float points[4][2] = {{p.x, p.y}, {-p.x, -p.y}, {-p.y, p.x}, {p.y, -p.x}};
+            for (const auto& q : points) {
+                int ring, spoke;
+                LineCubeScene::cellOf(q[0], q[1], ring, spoke);
+                ring %= LineCubeScene::ringCount;
+                spoke %= LineCubeScene::spokeCount - 1;
+                const float alpha = 0.75f * float(i) / 19;
+                bool known = false;
+                for (auto& e : expected)
+                    if (e.ring == ring && e.spoke == spoke) {
+                        e.alpha = std::max(e.alpha, alpha);
+                        known = true;
+                    }
+                if (!known)
+                    expected.push_back({ring, spoke, alpha});
+            }
+        }
+        ASSERT_EQ(count, int(expected.size())) << "pulse " << pulse;
+        for (const auto& e : expected) {
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+                if (cells[i].ring == e.ring && cells[i].spoke == e.spoke) {
+                    ++found;
+                    EXPECT_NEAR(cells[i].alpha, e.alpha, 1e-5f) << "pulse " << pulse;
+                }
+            EXPECT_EQ(found, 1) << "pulse " << pulse << ": cell (" << e.ring << ", " << e.spoke << ")";
+        }
+    }
+}
+
+// Seen through each camera of a frame, the ribbons' strokes spread over a
+// good part of the picture in both directions (not a thin column) and lie
+// over the disc, in front of it.
+TEST_F(LineCubeSceneTest, TheRibbonsSpreadThroughTheirCubeInFrontOfTheDisc)
+{
+    testing::internal::CaptureStdout();
+    LineCubeScene scene(resources);
+    testing::internal::GetCapturedStdout();
+    scene.start = float(64 * 60.0 / 130);
+
+    int views = 0, spread = 0;
+    for (double beat = 0.3; beat < 32; beat += 0.77) {
+        scene.render(secondsAt(beat));
+        for (int pass = 0; pass < scene.passCount; ++pass) {
+            const char* camera = scene.passCameras[pass];
+            if (std::string(camera) == "Camera05")
+                scene.model->applyCameraWithUp(camera, 640, 480);
+            else
+                scene.model->applyCamera(camera, 640, 480);
+            GLdouble modelView[16], projection[16];
+            GLint viewport[4] = {0, 0, 640, 480};
+            glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+            glGetDoublev(GL_PROJECTION_MATRIX, projection);
+
+            double sx = 0, sy = 0, sxx = 0, syy = 0;
+            int n = 0;
+            Vec3 samples[SplineRibbons::sampleCount];
+            for (int i = 0; i < SplineRibbons::curveCount; ++i) {
+                scene.ribbons->strokeAt(i, scene.ribbonX, samples);
+                for (const Vec3& p : samples) {
+                    GLdouble x, y, z;
+                    gluProject(p.x, p.y, p.z, modelView, projection, viewport, &x, &y, &z);
+                    sx += x, sy += y, sxx += x * x, syy += y * y, ++n;
+                }
+            }
+            const double mx = sx / n, my = sy / n;
+            const double dx = std::sqrt(std::max(0.0, sxx / n - mx * mx));
+            const double dy = std::sqrt(std::max(0.0, syy / n - my * my));
+            // The disc's rim, 20 below the ribbons: the ribbons' middle
+            // must fall inside it.
+            double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+            for (int k = 0; k < 64; ++k) {
+                GLdouble x, y, z;
+                const double a = k * 6.28318 / 64;
+                gluProject(30 * std::cos(a), 30 * std::sin(a), -20, modelView, projection, viewport, &x, &y, &z);
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+            ++views;
+            spread += dx > 45 && dy > 45;
+            EXPECT_TRUE(mx > minX && mx < maxX && my > minY && my < maxY)
+                << "beat " << beat << ", " << camera << ": the ribbons' middle (" << mx << ", " << my
+                << ") is off the disc";
+        }
+    }
+    // Only while the pulse falls back through the levels that squeeze the
+    // strokes to the middle are they narrow.
+    EXPECT_GE(spread, views * 2 / 3) << "most views show the ribbons spread in x and y";
 }
 
 // One frame of each phase, as the show draws it: the ribbons' green and the
