@@ -2,6 +2,7 @@
 // framebuffer object inside it.
 #include "platform/OffscreenContext.h"
 
+#include "platform/NvidiaLayer.h"
 #include "platform/SdlDisplay.h"
 
 #include <SDL.h>
@@ -68,6 +69,7 @@ void OffscreenContext::release()
     target = RenderbufferTarget{};
     SDL_GL_MakeCurrent(sdlWindow(), sdlWindowContext());
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    forgetContextState(context);
     context = nullptr;
 }
 

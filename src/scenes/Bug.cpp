@@ -4,6 +4,7 @@
 #include "model/MathHelpers.h"
 #include "model/Random.h"
 #include "platform/NvidiaGl.h"
+#include "platform/SubmitFlush.h"
 #include "resources/DemoResources.h"
 #include "scenes/FractalTerrain.h"
 
@@ -287,6 +288,7 @@ void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float al
                               kJitterPerRender * std::uint32_t(passes));
             glLineWidth(float(w));
             glMultiDrawArrays(GL_LINE_STRIP, arrays.firsts.data(), arrays.counts.data(), GLsizei(count * 3));
+            platform::flushIfDue();
         }
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
         for (int p = 3; p >= 0; --p) {

@@ -2,6 +2,7 @@
 #include "scenes/GreetsScene.h"
 
 #include "model/MathHelpers.h"
+#include "platform/SubmitFlush.h"
 #include "render/CopyScreenTexture.h"
 #include "render/PBuffer.h"
 #include "resources/DemoResources.h"
@@ -127,6 +128,7 @@ int GreetsScene::render(float t)
             ring->weight = w;
             ring->inverted = 0;
             ring->render(t);
+            platform::flushIfDue();
         }
         passView = view;
         passEye = eye;
@@ -165,6 +167,7 @@ void GreetsScene::drawInset(int card, float f)
             ring->weight = 1;
             ring->inverted = 1;
             ring->render(0);
+            platform::flushIfDue();
         }
         passView = view;
         passEye = eye;
