@@ -325,6 +325,7 @@ void destroyContext()
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
     forgetContextState(context);
+    forgetFlushes(context);
     context = nullptr;
 }
 

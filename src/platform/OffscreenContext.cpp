@@ -4,6 +4,7 @@
 
 #include "platform/NvidiaLayer.h"
 #include "platform/SdlDisplay.h"
+#include "platform/SubmitFlush.h"
 
 #include <SDL.h>
 #include <GL/glext.h>
@@ -70,6 +71,7 @@ void OffscreenContext::release()
     SDL_GL_MakeCurrent(sdlWindow(), sdlWindowContext());
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
     forgetContextState(context);
+    forgetFlushes(context);
     context = nullptr;
 }
 

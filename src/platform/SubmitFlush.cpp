@@ -1,10 +1,13 @@
 // SubmitFlush.cpp -- the periodic flush on a monotonic clock.
 #include "platform/SubmitFlush.h"
 
+#include <SDL.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
 
 namespace platform {
 
@@ -36,6 +39,12 @@ const double period = readPeriod();
 double lastFlush = 0.0;
 long flushes = 0;
 
+// Per context, the fence set with its last periodic flush. A flush hands
+// llvmpipe's threads one more batch; while they are still on the last one
+// (a busy machine, a long fill) another would only make the main thread wait
+// for a free batch, so none is made until the fence has passed.
+std::map<void*, GLsync> lastFence;
+
 } // namespace
 
 void flushIfDue()
@@ -45,9 +54,21 @@ void flushIfDue()
     const double now = nowSeconds();
     if (now - lastFlush < period)
         return;
-    glFlush();
     lastFlush = now;
+    GLsync& fence = lastFence[SDL_GL_GetCurrentContext()];
+    if (fence) {
+        if (glClientWaitSync(fence, 0, 0) == GL_TIMEOUT_EXPIRED)
+            return;
+        glDeleteSync(fence);
+    }
+    fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
     ++flushes;
+}
+
+void forgetFlushes(void* context)
+{
+    lastFence.erase(context);
 }
 
 void noteFlushed()

@@ -12,8 +12,9 @@
 namespace platform {
 
 // glFlush when at least the flush period has passed since the last one (or
-// since the last presentation). Cheap otherwise: one clock reading. Not to be
-// called between glBegin and glEnd.
+// since the last presentation) and the drawing handed over by the last one
+// has been drawn. Cheap otherwise: one clock reading. Not to be called
+// between glBegin and glEnd.
 void flushIfDue();
 // The period starts again: the driver was just flushed by other means (a
 // presentation, a read-back, a context switch).
@@ -23,5 +24,7 @@ void noteFlushed();
 double flushPeriod();
 // How many periodic flushes have been made in this process.
 long periodicFlushes();
+// Forgets a context's pending flush, before the context is deleted.
+void forgetFlushes(void* context);
 
 } // namespace platform
