@@ -15,6 +15,7 @@ cd "$build"
 [ -x ./quorvex-frames ] || { echo "bench-frames: no quorvex-frames in $build"; exit 1; }
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+trap 'exit 130' INT TERM
 for n in $threads; do
     echo "bench-frames: LP_NUM_THREADS=$n, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
     if ! LP_NUM_THREADS=$n ./quorvex-frames --step 0.016666666666666666 $BENCH_ARGS \
