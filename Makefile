@@ -8,7 +8,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS    ?=
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test sanitize fuzz clean
+.PHONY: all deps configure build run test sanitize fuzz bench-frames clean
 
 all: build
 
@@ -47,6 +47,13 @@ fuzz: build
 		-DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz-,$(FUZZ_KINDS))
 	@tools/fuzz/run-fuzzers.sh build-fuzz $(BUILD) $(FUZZ_SECONDS) $(FUZZ_KINDS)
+
+# The frame tool's speed table: the whole show at 1/60 s steps with llvmpipe
+# at 2, 4 and 15 threads (BENCH_THREADS), per scene the mean frames per
+# second and the longest frame. BENCH_ARGS adds frame-tool options.
+BENCH_THREADS ?= 2 4 15
+bench-frames: build
+	@BENCH_ARGS="$(BENCH_ARGS)" tools/bench-frames.sh $(BUILD) $(BENCH_THREADS)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

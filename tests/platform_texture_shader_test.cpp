@@ -5,6 +5,7 @@
 #include "support/GlContext.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -182,6 +183,75 @@ TEST_F(TextureShaderTest, MalformedProgramsGiveErrors)
     }
     nvparse("!!TS1.0\n// two stages\ntexture_2d(); /* dsdt */ offset_2d(tex0, -0.5, 1e-1, 0, +1);");
     EXPECT_EQ(nvparse_get_errors()[0], nullptr) << nvparse_get_errors()[0];
+}
+
+} // namespace
+
+namespace {
+
+// Fog toggles, redundant ones included, and fog enables recorded in a list
+// while fog was off: the shader always fogs as fixed-function fog would now.
+// (The layer skips rewriting an unchanged fog selector; a list replaying an
+// old value must not fool it.)
+TEST_F(TextureShaderTest, FogFollowsEveryToggleAndListReplay)
+{
+    GLuint shader = glGenLists(1);
+    glNewList(shader, GL_COMPILE);
+    nvparse("!!TS1.0\ntexture_2d();\nnop();\nnop();\nnop();\n");
+    glEndList();
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 100);
+    glFogf(GL_FOG_END, 200);
+    const GLfloat fogColour[4] = {1, 0, 0, 1};
+    glFogfv(GL_FOG_COLOR, fogColour);
+    glColor4f(0.2f, 0.6f, 1, 1);
+
+    // Recorded while fog is off: the list enables fog and writes the
+    // selector as it was then.
+    GLuint fogOn = glGenLists(1);
+    glDisable(GL_FOG);
+    glNewList(fogOn, GL_COMPILE);
+    glEnable(GL_FOG);
+    glEndList();
+
+    enum Step { FogOn, FogOff, ShaderOn, ShaderOff, FogList };
+    const struct {
+        const char* name;
+        std::vector<Step> steps; // then the shader is enabled and a quad drawn
+        bool fogged;
+    } cases[] = {
+        {"fog on, shader toggled twice", {FogOn, ShaderOn, ShaderOff, ShaderOn, ShaderOff}, true},
+        {"fog toggled off again", {FogOn, FogOff, FogOn, FogOn, FogOff, FogOff}, false},
+        {"fog on, then a list that enables it", {FogOn, FogList}, true},
+        {"a list that enables fog, then fog off", {FogOff, FogList, FogOff}, false},
+        {"a list that enables fog, then fog on", {FogList, FogOff, FogOn, FogList}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_FOG);
+        for (Step s : c.steps) {
+            switch (s) {
+            case FogOn: glEnable(GL_FOG); break;
+            case FogOff: glDisable(GL_FOG); break;
+            case ShaderOn: glEnable(GL_TEXTURE_SHADER_NV); break;
+            case ShaderOff: glDisable(GL_TEXTURE_SHADER_NV); break;
+            case FogList: glCallList(fogOn); break;
+            }
+        }
+        glEnable(GL_TEXTURE_SHADER_NV);
+        glCallList(shader);
+        quad(320, -150);
+        glDisable(GL_TEXTURE_SHADER_NV);
+        // The white column: half fog-red when fogged, the colour itself when not.
+        Pixel white = pixel(470, 200);
+        EXPECT_NEAR(white.r, c.fogged ? 153 : 51, 2);
+        EXPECT_NEAR(white.g, c.fogged ? 77 : 153, 2);
+        EXPECT_NEAR(white.b, c.fogged ? 128 : 255, 2);
+    }
+    glDisable(GL_FOG);
+    glDeleteLists(fogOn, 1);
+    glDeleteLists(shader, 1);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // Display.cpp -- window, context and picture target on SDL2 and OpenGL.
 #include "platform/Display.h"
 
+#include "platform/NvidiaLayer.h"
 #include "platform/RenderbufferTarget.h"
 #include "platform/SdlDisplay.h"
+#include "platform/SubmitFlush.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -314,9 +316,11 @@ void swapBuffers()
         return;
     if (offscreen) {
         glFlush();
+        noteFlushed();
         return;
     }
     presentPicture();
+    noteFlushed();
 }
 
 void destroyContext()
@@ -327,6 +331,8 @@ void destroyContext()
     picture.destroy();
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
+    forgetContextState(context);
+    forgetFlushes(context);
     context = nullptr;
 }
 

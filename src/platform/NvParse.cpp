@@ -5,6 +5,7 @@
 
 #include "platform/ArbPrograms.h"
 #include "platform/NvidiaLayer.h"
+#include "platform/SubmitFlush.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -112,6 +113,7 @@ bool loadProgramString(GLenum target, GLuint program, const std::string& text,
 
 void nvEnable(GLenum cap)
 {
+    flushIfDue();
     loadPendingPrograms();
     if (cap == GL_TEXTURE_SHADER_NV) {
         enableTextureShader(true);
@@ -124,6 +126,7 @@ void nvEnable(GLenum cap)
 
 void nvDisable(GLenum cap)
 {
+    flushIfDue();
     if (cap == GL_TEXTURE_SHADER_NV) {
         enableTextureShader(false);
         return;

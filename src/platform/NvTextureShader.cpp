@@ -14,6 +14,8 @@
 #include "platform/ArbPrograms.h"
 #include "platform/NvidiaLayer.h"
 
+#include <SDL.h>
+
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -302,6 +304,19 @@ void bindProgramForFog()
         arb().bindProgram(GL_FRAGMENT_PROGRAM_ARB, wanted);
 }
 
+// The fog selector last written in each context (environment parameters
+// belong to a context). Writing a program parameter makes the driver flush
+// the pending drawing and validate again, so an unchanged value is not
+// written: fog and texture-shader toggles then cost nothing. A value written
+// while a display list is compiled is only recorded, and the list may set it
+// at any later time, so from then on that context always writes.
+struct FogSelectCache {
+    GLfloat value[4] = {0, 0, 0, 0};
+    bool known = false;
+    bool trusted = true;
+};
+std::map<void*, FogSelectCache> fogSelectByContext;
+
 } // namespace
 
 void compileTextureShader(const char* text, size_t size, ErrorList& errors)
@@ -359,8 +374,24 @@ void updateTextureShaderFog()
         select[0] = 0;
         select[mode == GL_LINEAR ? 1 : mode == GL_EXP2 ? 3 : 2] = 1;
     }
+    FogSelectCache& cache = fogSelectByContext[SDL_GL_GetCurrentContext()];
+    if (compilingDisplayList()) {
+        cache.trusted = false;
+    } else if (cache.trusted) {
+        if (cache.known && std::memcmp(cache.value, select, sizeof select) == 0) {
+            bindProgramForFog(); // a list may have bound a general program
+            return;
+        }
+        std::memcpy(cache.value, select, sizeof select);
+        cache.known = true;
+    }
     arb().programEnvParameter4fv(GL_FRAGMENT_PROGRAM_ARB, kFogSelectParameter, select);
     bindProgramForFog();
+}
+
+void forgetContextState(void* context)
+{
+    fogSelectByContext.erase(context);
 }
 
 } // namespace platform

@@ -32,5 +32,8 @@ bool loadProgramString(GLenum target, GLuint program, const std::string& text,
 void enableTextureShader(bool on);
 void setOffsetTextureMatrix(const GLfloat* matrix);
 void updateTextureShaderFog();
+// What the layer remembers of a context's state, forgotten when the context
+// goes (a new one may get the same handle).
+void forgetContextState(void* context);
 
 } // namespace platform

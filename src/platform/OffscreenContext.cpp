@@ -2,7 +2,9 @@
 // framebuffer object inside it.
 #include "platform/OffscreenContext.h"
 
+#include "platform/NvidiaLayer.h"
 #include "platform/SdlDisplay.h"
+#include "platform/SubmitFlush.h"
 
 #include <SDL.h>
 #include <GL/glext.h>
@@ -68,6 +70,8 @@ void OffscreenContext::release()
     target = RenderbufferTarget{};
     SDL_GL_MakeCurrent(sdlWindow(), sdlWindowContext());
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    forgetContextState(context);
+    forgetFlushes(context);
     context = nullptr;
 }
 

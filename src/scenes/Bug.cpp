@@ -4,6 +4,7 @@
 #include "model/MathHelpers.h"
 #include "model/Random.h"
 #include "platform/NvidiaGl.h"
+#include "platform/SubmitFlush.h"
 #include "resources/DemoResources.h"
 #include "scenes/FractalTerrain.h"
 #include "timeline/StopRequest.h"
@@ -250,16 +251,13 @@ struct SwarmArrays {
 
 } // namespace
 
-void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float alpha)
+namespace {
+
+// Every bug's curves, drawCount passes, through the program; the jitter
+// index moves on by what the bug-by-bug order would have dealt.
+void drawCurves(const Bug* bugs, int count, int drawCount)
 {
     static SwarmArrays arrays;
-    glEnable(GL_VERTEX_PROGRAM_NV);
-    glBindProgramNV(GL_VERTEX_PROGRAM_NV, Bug::program);
-    glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);
-    glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 8, 0, 1, 3, 5);
-    glColor4f(0, 1, 0, alpha);
-    for (int n = 0; n < count; ++n)
-        bugs[n].update(t * float(speed));
 
     // Bug by bug, each drawn with widths 1 .. drawCount, is the order the
     // jitter values are dealt in. Under additive blending without depth the
@@ -289,6 +287,7 @@ void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float al
                               kJitterPerRender * std::uint32_t(passes));
             glLineWidth(float(w));
             glMultiDrawArrays(GL_LINE_STRIP, arrays.firsts.data(), arrays.counts.data(), GLsizei(count * 3));
+            platform::flushIfDue();
         }
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
         for (int p = 3; p >= 0; --p) {
@@ -298,5 +297,33 @@ void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float al
         glDisableClientState(GL_VERTEX_ARRAY);
     }
     Bug::jitterIndex = first + kJitterPerRender * std::uint32_t(count * passes);
+}
+
+void beginSwarm(float alpha)
+{
+    glEnable(GL_VERTEX_PROGRAM_NV);
+    glBindProgramNV(GL_VERTEX_PROGRAM_NV, Bug::program);
+    glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);
+    glProgramParameter4fNV(GL_VERTEX_PROGRAM_NV, 8, 0, 1, 3, 5);
+    glColor4f(0, 1, 0, alpha);
+}
+
+} // namespace
+
+void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float alpha)
+{
+    beginSwarm(alpha);
+    for (int n = 0; n < count; ++n)
+        bugs[n].update(t * float(speed));
+    drawCurves(bugs, count, drawCount);
     glDisable(GL_VERTEX_PROGRAM_NV);
+}
+
+void warmUpSwarm(const Bug* bugs, int count, int drawCount, float alpha)
+{
+    const std::uint32_t jitterIndex = Bug::jitterIndex;
+    beginSwarm(alpha);
+    drawCurves(bugs, count, drawCount);
+    glDisable(GL_VERTEX_PROGRAM_NV);
+    Bug::jitterIndex = jitterIndex;
 }

@@ -76,3 +76,6 @@ private:
 // The swarm's frame: every bug updated to t·speed and drawn drawCount times
 // with line widths 1 .. drawCount, in green with `alpha`, through the program.
 void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float alpha);
+// The drawing of drawSwarm alone, for a loading warm-up: the bugs where they
+// stand, the jitter index left as it was.
+void warmUpSwarm(const Bug* bugs, int count, int drawCount, float alpha);

@@ -375,6 +375,55 @@ int BugsScene::render(float t)
     return t >= duration ? 1 : 0;
 }
 
+void BugsScene::warmUp()
+{
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glFogf(GL_FOG_START, 50);
+    glFogf(GL_FOG_END, 100);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    for (bool fog : {true, false}) {
+        if (fog)
+            glEnable(GL_FOG);
+        else
+            glDisable(GL_FOG);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(60, 4.0 / 3.0, 0.1, 300);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(0, 15, -70, 0, 0, 0, 0, 1, 0);
+        glLineWidth(1);
+        glColor4f(1, 1, 1, 0.25f);
+        terrain->render(0);
+        warmUpSwarm(bugs.get(), std::max(numBugs, 0), drawCount, alpha);
+
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 640, 480, 0, 0, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor4f(1, 1, 1, 0.5f);
+        glEnable(GL_TEXTURE_RECTANGLE_NV);
+        overlay.bind();
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex2f(0, 0);
+        glTexCoord2f(640, 0);
+        glVertex2f(640, 0);
+        glTexCoord2f(640, 480);
+        glVertex2f(640, 480);
+        glTexCoord2f(0, 480);
+        glVertex2f(0, 480);
+        glEnd();
+        glDisable(GL_TEXTURE_RECTANGLE_NV);
+        glColor4f(0, 0, 0, 0.5f);
+        drawOverlayQuad(640, 480);
+    }
+}
+
 Scene* createBugsScene(DemoResources* resources)
 {
     return new BugsScene(resources);

@@ -48,6 +48,9 @@ public:
 
     // One frame at local time t (seconds); 1 once t reaches the duration.
     int render(float t) override;
+    // Draws the terrain and the swarm, with fog and without, and the two
+    // overlays once with the frames' state; moves no bug and no camera.
+    void warmUp() override;
 
     // A named camera's position and view matrix at scene time t, in the
     // cameras' Z-up frame ("under" and "hunder" are computed, any other name

@@ -58,7 +58,7 @@ CreditsScene::CreditsScene(DemoResources* resources) : Scene(resources)
     resources->loadPngTexture("tamocredits.png", 0, 400, 160);
     // The driver compiles a program for every new combination of state the
     // first time it draws with it; that is done now, not in the first frames.
-    warmUp();
+    warmUpDriver();
 }
 
 CreditsScene::~CreditsScene() = default;
@@ -121,7 +121,7 @@ void CreditsScene::drawField(long double b, float t, float orbit)
     names->render(0);
 }
 
-void CreditsScene::warmUp()
+void CreditsScene::warmUpDriver()
 {
     // Everything this draws is cut away by an empty scissor box, and every
     // state it touches is put back; the pillars, the light's angle and the

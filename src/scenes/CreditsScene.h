@@ -52,5 +52,5 @@ private:
     // the field.
     void drawField(long double b, float t, float orbit);
     // Draws every pass of the scene once, invisibly, at loading.
-    void warmUp();
+    void warmUpDriver();
 };

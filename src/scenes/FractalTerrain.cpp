@@ -3,6 +3,7 @@
 
 #include "model/MathHelpers.h"
 #include "model/Random.h"
+#include "platform/SubmitFlush.h"
 
 #include <GL/gl.h>
 
@@ -115,31 +116,41 @@ void FractalTerrain::buildCells()
 
 void FractalTerrain::compileLattice()
 {
-    lattice.beginCompile();
     // Row 0 is left out: it coincides with row 128 of the copy before.
-    for (int i = 1; i <= cellsZ; ++i) {
-        glBegin(GL_LINE_STRIP);
-        for (int j = 0; j <= cellsX; ++j)
-            glVertex3fv(&point(j, i).x);
-        glEnd();
+    for (int part = 0; part < kRowParts; ++part) {
+        lattice[part].beginCompile();
+        for (int i = 1 + part * cellsZ / kRowParts; i <= (part + 1) * cellsZ / kRowParts; ++i) {
+            glBegin(GL_LINE_STRIP);
+            for (int j = 0; j <= cellsX; ++j)
+                glVertex3fv(&point(j, i).x);
+            glEnd();
+        }
+        lattice[part].endCompile();
     }
-    for (int j = 0; j <= cellsX; ++j) {
-        glBegin(GL_LINE_STRIP);
-        for (int i = 0; i <= cellsZ; ++i)
-            glVertex3fv(&point(j, i).x);
-        glEnd();
+    const int columns = cellsX + 1;
+    for (int part = 0; part < kColumnParts; ++part) {
+        lattice[kRowParts + part].beginCompile();
+        for (int j = part * columns / kColumnParts; j < (part + 1) * columns / kColumnParts; ++j) {
+            glBegin(GL_LINE_STRIP);
+            for (int i = 0; i <= cellsZ; ++i)
+                glVertex3fv(&point(j, i).x);
+            glEnd();
+        }
+        lattice[kRowParts + part].endCompile();
     }
-    lattice.endCompile();
 }
 
 int FractalTerrain::render(float)
 {
     glPushMatrix();
-    lattice.draw();
-    glTranslatef(0, 0, zMax - zMin);
-    lattice.draw();
-    glTranslatef(0, 0, zMax - zMin);
-    lattice.draw();
+    for (int copy = 0; copy < 3; ++copy) {
+        if (copy > 0)
+            glTranslatef(0, 0, zMax - zMin);
+        for (const DisplayListHolder& part : lattice) {
+            part.draw();
+            platform::flushIfDue();
+        }
+    }
     glPopMatrix();
     return 0;
 }

@@ -50,7 +50,11 @@ public:
     int cellsX = 64, cellsZ = 128;
     std::vector<Vec3> points; // (cellsX + 1)·(cellsZ + 1); point (j, i) is j + i·(cellsX + 1)
     std::vector<Cell> cells;  // cellsX·cellsZ; cell (j, i) is j + i·cellsX
-    DisplayListHolder lattice;
+    // The lattice in parts, drawn in order (the rows in groups, then the
+    // columns in groups), so the driver can be handed the drawing between
+    // parts while the rest is submitted.
+    static constexpr int kRowParts = 4, kColumnParts = 2;
+    DisplayListHolder lattice[kRowParts + kColumnParts];
 
 private:
     void displace();

@@ -2,6 +2,7 @@
 #include "scenes/GreetsScene.h"
 
 #include "model/MathHelpers.h"
+#include "platform/SubmitFlush.h"
 #include "render/CopyScreenTexture.h"
 #include "render/PBuffer.h"
 #include "resources/DemoResources.h"
@@ -14,6 +15,7 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -127,6 +129,7 @@ int GreetsScene::render(float t)
             ring->weight = w;
             ring->inverted = 0;
             ring->render(t);
+            platform::flushIfDue();
         }
         passView = view;
         passEye = eye;
@@ -165,6 +168,7 @@ void GreetsScene::drawInset(int card, float f)
             ring->weight = 1;
             ring->inverted = 1;
             ring->render(0);
+            platform::flushIfDue();
         }
         passView = view;
         passEye = eye;
@@ -176,7 +180,11 @@ void GreetsScene::drawInset(int card, float f)
         copy512->copy(0, 0, 0, 0);
         pbuffer->restoreWindow();
     }
+    drawInsetFrame();
+}
 
+void GreetsScene::drawInsetFrame()
+{
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, 640, 480, 0, 0, 10);
@@ -205,6 +213,52 @@ void GreetsScene::drawInset(int card, float f)
     glBegin(GL_LINE_LOOP);
     insetCorners();
     glEnd();
+}
+
+void GreetsScene::warmUp()
+{
+    std::vector<FlashRing> savedRings;
+    for (auto& ring : rings)
+        savedRings.push_back(*ring);
+    const auto savedAdditive = cards[0]->additive;
+    const float savedAlpha = cards[0]->alpha;
+    const Vec3 savedEye = eye, savedPassEye = passEye;
+    const Mat4 savedView = view, savedPassView = passView;
+
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60, 4.0 / 3.0, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    Vec3 target;
+    greetsPassCamera(1, 0.5f, eye, target);
+    view = matLookAt(eye, target, kUp);
+    glLoadIdentity();
+    glMultMatrixf(view.m);
+    glTranslatef(-eye.x, -eye.y, -eye.z);
+    for (auto& ring : rings) {
+        ring->flashTimer = 1;
+        ring->weight = 1;
+        ring->inverted = 0;
+        ring->render(0);
+    }
+    passView = view;
+    passEye = eye;
+    cards[0]->additive = 0;
+    cards[0]->alpha = 1;
+    cards[0]->render(0.5f);
+    drawInsetFrame();
+
+    for (size_t i = 0; i < rings.size(); ++i)
+        *rings[i] = savedRings[i];
+    cards[0]->additive = savedAdditive;
+    cards[0]->alpha = savedAlpha;
+    eye = savedEye;
+    view = savedView;
+    passEye = savedPassEye;
+    passView = savedPassView;
 }
 
 Scene* createGreetsScene(DemoResources* resources)

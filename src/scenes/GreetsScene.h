@@ -35,6 +35,9 @@ public:
 
     // One frame at local time t (seconds); 1 once t reaches the duration.
     int render(float t) override;
+    // Draws the passes' rings and card and the inset's frame once with the
+    // frames' state; the pbuffer's picture and the shared copy are left alone.
+    void warmUp() override;
 
     std::vector<std::unique_ptr<FlashRing>> rings; // ring k has size 10 + k
     std::vector<std::unique_ptr<GreetCard>> cards; // card i shows line i
@@ -44,4 +47,6 @@ public:
 
 private:
     void drawInset(int card, float f);
+    // The inset picture in the window: the copy, half bright, in its frame.
+    void drawInsetFrame();
 };

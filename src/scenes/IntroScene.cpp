@@ -144,6 +144,30 @@ int IntroScene::render(float t)
     return t >= duration ? 1 : 0;
 }
 
+void IntroScene::warmUp()
+{
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-400, 400, -300, 300, -1000, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    vsText->warmUp();
+    drawLogo(0.125f);
+    for (float s : {0.5f, 1.5f}) {
+        glLoadIdentity();
+        tamoModel->applyObjectNode("Text01");
+        for (float width : {4.0f, 1.0f}) {
+            glLineWidth(width);
+            glColor4f(0, 1, 0, 0.125f);
+            logo->drawFloorMorph(s);
+        }
+    }
+    glLineWidth(1);
+}
+
 Scene* createIntroScene(DemoResources* resources)
 {
     return new IntroScene(resources);

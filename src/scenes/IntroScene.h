@@ -35,6 +35,8 @@ public:
 
     // One frame at local time t (seconds); 1 once t reaches the duration.
     int render(float t) override;
+    // Draws the words, the logo and the floor once with the frames' state.
+    void warmUp() override;
 
     std::unique_ptr<Model3ds> tamoModel;   // "tamo.3ds": cameras and the logo's node
     std::unique_ptr<TextModelTamo> logo;

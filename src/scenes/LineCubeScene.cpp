@@ -88,10 +88,10 @@ LineCubeScene::LineCubeScene(DemoResources* resources) : Scene(resources)
 
     overlay1 = std::make_unique<COverlayImage>("tamo1.png", resources);
     overlay2 = std::make_unique<COverlayImage>("tamo2.png", resources);
-    warmUp();
+    warmUpDriver();
 }
 
-void LineCubeScene::warmUp()
+void LineCubeScene::warmUpDriver()
 {
     // The driver prepares its drawing code for each new combination of
     // state on first use, which made the scene's first frame several times

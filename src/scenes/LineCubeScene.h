@@ -97,5 +97,7 @@ private:
     // set up).
     void drawHeadOn(float a);
     void copyHeadOn();
-    void warmUp();
+    // Draws its passes once at construction, so the driver compiles their
+    // state combinations while the show loads.
+    void warmUpDriver();
 };

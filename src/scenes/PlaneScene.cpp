@@ -136,10 +136,10 @@ PlaneScene::PlaneScene(DemoResources* resources) : Scene(resources)
         rowStripPointers[k] = rowStrips.get() + k * kSide;
         colStripPointers[k] = colStrips.get() + k * kSide;
     }
-    warmUp();
+    warmUpDriver();
 }
 
-void PlaneScene::warmUp()
+void PlaneScene::warmUpDriver()
 {
     // The driver prepares its drawing code for each new combination of
     // state on first use, which made the first frames that need it several

@@ -72,7 +72,9 @@ public:
 
 private:
     void drawView(float weight);
-    void warmUp();
+    // Draws its passes once at construction, so the driver compiles their
+    // state combinations while the show loads.
+    void warmUpDriver();
     void drawStreaks(float a);
     void drawScrollerStrips(float s0, bool skip);
 

@@ -27,7 +27,7 @@ TunnelScene::TunnelScene(DemoResources* resources) : Scene(resources)
     tube = std::make_unique<TunnelEffect>(resources);
     grabTexture = static_cast<CopyScreenTexture*>(resources->get("Capture3"));
     grabTime = 5.0f;
-    warmUp();
+    warmUpDriver();
 }
 
 namespace {
@@ -42,7 +42,7 @@ public:
 
 } // namespace
 
-void TunnelScene::warmUp()
+void TunnelScene::warmUpDriver()
 {
     // The driver prepares its drawing code for each new combination of
     // state on first use, which made the first frame, and the first frame

@@ -44,5 +44,7 @@ public:
 private:
     bool distortionDue(float t);
     void regenerateDistortion(float t);
-    void warmUp();
+    // Draws its passes once at construction, so the driver compiles their
+    // state combinations while the show loads.
+    void warmUpDriver();
 };

@@ -133,3 +133,14 @@ int VsTextEffect::render(float x)
     }
     return 0;
 }
+
+void VsTextEffect::warmUp() const
+{
+    for (float width : {4.0f, 1.0f}) {
+        glLineWidth(width);
+        glColor4f(1, 1, 1, 0.125f);
+        for (const DisplayListHolder& text : textLists)
+            text.draw();
+        gridList.draw();
+    }
+}

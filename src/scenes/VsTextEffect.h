@@ -30,6 +30,9 @@ public:
 
     // x is the scene's beat position, not seconds. Returns 0.
     int render(float x) override;
+    // Draws the lists once at each width render uses, with the current
+    // matrices and blending, and changes nothing else (a loading warm-up).
+    void warmUp() const;
 
     DemoResources* resources;
     DisplayListHolder gridList;

@@ -301,6 +301,12 @@ int runFrameTool(int argc, char** argv)
     bool ended = false;
     FrameTimes times;
     const double started = showTime.wallSeconds();
+    // A frame is timed from the presentation of the one before to its own
+    // presentation (or to its read-back when a picture is written): the
+    // driver's threads may still be drawing one frame while the next is
+    // submitted, as in the show, and what a frame costs is how long the
+    // stream of frames waits for it. Writing a PNG is not part of any frame.
+    double presented = started;
     for (long k = 0;;) {
         // The next frame is the next grid point, or a wanted time before it.
         double clock = k * options.step;
@@ -317,14 +323,20 @@ int runFrameTool(int argc, char** argv)
         }
 
         showTime.driveTo(clock);
-        const double frameStart = showTime.wallSeconds();
         demo->prepareFrame();
         int sceneIndex = demo->current;
         float sceneStart = demo->scenes[sceneIndex]->start;
         int result = demo->render(static_cast<float>(showTime.frameSeconds()));
-        // Everything drawn, so that the frame's time is its whole cost.
-        glFinish();
-        times.add(sceneIndex, base + clock, (showTime.wallSeconds() - frameStart) * 1000.0);
+        // Presented as the show presents off-screen; a picture to write is
+        // read back now, which waits for all of the frame.
+        std::vector<unsigned char> picture;
+        if (wantedNow)
+            picture = readOpaquePicture();
+        else
+            platform::swapBuffers();
+        const double done = showTime.wallSeconds();
+        times.add(sceneIndex, base + clock, (done - presented) * 1000.0);
+        presented = done;
         ++frames;
         for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
             if (glErrors++ < 10)
@@ -337,19 +349,22 @@ int runFrameTool(int argc, char** argv)
 
         for (; wantedNow && next < wanted.size() && wanted[next] - base <= clock + 1e-9; ++next) {
             std::string path = options.out + "/" + frameFileName(wanted[next]);
-            if (writePng(path, platform::kPictureWidth, platform::kPictureHeight,
-                         readOpaquePicture().data()))
+            if (writePng(path, platform::kPictureWidth, platform::kPictureHeight, picture.data()))
                 std::printf("quorvex-frames: wrote %s (scene %d, %.3f s into it)\n", path.c_str(),
                             sceneIndex, base + clock - sceneStart);
             else
                 ++failures;
         }
+        if (wantedNow)
+            presented = showTime.wallSeconds();
         if (result == 1) {
             ended = true;
             std::printf("quorvex-frames: show ended at %.3f s\n", base + clock);
             break;
         }
     }
+    // The last frames may still be drawing; the run lasts until they are done.
+    glFinish();
     double seconds = showTime.wallSeconds() - started;
     std::printf("quorvex-frames: %d frames in %.2f s (%.0f frames per second)\n", frames, seconds,
                 seconds > 0 ? frames / seconds : 0.0);

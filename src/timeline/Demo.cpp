@@ -7,6 +7,7 @@
 
 #include "platform/Display.h"
 #include "platform/GlExtensions.h"
+#include "model/Random.h"
 #include "platform/SoundStream.h"
 #include "platform/StopRequest.h"
 #include "render/COverlayImage.h"
@@ -73,6 +74,42 @@ int Demo::loadStep()
     }
     scenes[count] = nullptr;
     return count;
+}
+
+void Demo::warmUpScenes()
+{
+    for (int i = 0; i < count; ++i) {
+        Scene* scene = scenes[i];
+        if (!scene)
+            continue;
+        const RandomSequence before = programRandom();
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        scene->warmUp();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glPopClientAttrib();
+        glPopAttrib();
+        // The show's shapes depend on the one sequence: a warm-up that drew
+        // from it would change them, so the sequence is put back.
+        RandomSequence now = programRandom(), then = before;
+        bool drew = false;
+        for (int k = 0; k < 3; ++k)
+            drew = drew || now.next() != then.next();
+        if (drew) {
+            std::printf("demo: the warm-up of scene %d drew random numbers, the sequence is put back\n", i);
+            programRandom() = before;
+        }
+    }
+    platform::bindPictureTarget();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void Demo::setScene(int index)
@@ -385,6 +422,7 @@ bool initDemo(ShellState& shell)
         std::printf("demo: loading stopped by signal %d\n", platform::stopRequested());
         return false;
     }
+    demo->warmUpScenes();
     resources->reportUnreadableMembers();
     if (demo->music)
         demo->music->warnIfShorterThan(demo->accumulated);

@@ -28,6 +28,10 @@ public:
     // Builds the next part of the timeline; returns the number of scenes in
     // the list. Called until it returns 8: counts 1, 2, 3, 4, 5, 7, 8.
     int loadStep();
+    // Lets every built scene warm the driver up (Scene::warmUp), each with
+    // its GL state, matrices and the random sequence kept, then clears the
+    // picture. Run once, after the last loading step.
+    void warmUpScenes();
     // Starts the show at scene `index` instead of the first; before the first frame.
     void setScene(int index);
     // Puts a built scene at the end of the timeline.

@@ -1,6 +1,7 @@
 // Scene.cpp -- shared resources, beat clock, rhythm pulse and one-shot grab.
 #include "timeline/Scene.h"
 
+#include "platform/SubmitFlush.h"
 #include "resources/DemoResources.h"
 
 #include "render/CopyScreenTexture.h"
@@ -62,4 +63,9 @@ void Scene::grabOnce(float t)
     if (grabTexture)
         grabTexture->copy(0, 0, 0, 0);
     grabbed = true;
+}
+
+void Scene::flushIfDue()
+{
+    platform::flushIfDue();
 }

@@ -24,6 +24,20 @@ public:
     int render(float) override { return 0; }
     int onChar(int, int, int) override { return 0; }
 
+    // Called once during loading, after every scene is built: draws what the
+    // scene's frames draw, with the same GL state combinations, so the
+    // driver compiles its shader variants now instead of on the first frame
+    // that needs them. It must leave the scene as it found it: no random
+    // draws, no animation steps, no one-shot flags, no shared textures
+    // written. The Demo keeps the GL state and clears the picture around it.
+    // Does nothing unless a scene overrides it.
+    virtual void warmUp() {}
+
+    // Hands the driver the drawing submitted so far when a flush is due (see
+    // platform/SubmitFlush.h): called between passes, it lets llvmpipe's
+    // threads draw while the rest of the frame is submitted.
+    static void flushIfDue();
+
     // Beats at local time t (seconds), in extended precision; 0 before the start.
     long double beatsAt(float t) const;
     // Seconds that `beats` beats last at this scene's tempo.

@@ -1,4 +1,5 @@
 // The sequencer: building the timeline, scene changes, skips and the clock.
+#include "model/Random.h"
 #include "resources/DemoResources.h"
 #include "scenes/SceneFactory.h"
 #include "support/GlContext.h"
@@ -197,6 +198,63 @@ TEST_F(Timeline, TheCounterClockStartsAtTheOffset)
     ASSERT_EQ(a.times.size(), 1u);
     EXPECT_GE(a.times[0], -0.04f);
     EXPECT_LT(a.times[0], 0.5f);
+}
+
+} // namespace
+
+namespace {
+
+// A scene whose warm-up draws into the picture, changes GL state and
+// matrices and draws from the random sequence: the Demo takes all of it back.
+struct UntidyWarmUp : Scene {
+    using Scene::Scene;
+    int warmUps = 0;
+    void warmUp() override
+    {
+        ++warmUps;
+        for (int i = 0; i < 5; ++i)
+            nextRandom();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 1, 0, 1, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glTranslatef(3, 0, 0);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+TEST_F(DemoTimeline, WarmUpsLeaveTheRandomSequenceStateAndPictureAsTheyWere)
+{
+    DemoResources resources;
+    Demo demo(&resources, false);
+    auto* a = new UntidyWarmUp(&resources);
+    auto* b = new UntidyWarmUp(&resources);
+    demo.append(a);
+    demo.append(b);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const RandomSequence before = programRandom();
+
+    demo.warmUpScenes();
+
+    EXPECT_EQ(a->warmUps, 1);
+    EXPECT_EQ(b->warmUps, 1);
+    RandomSequence now = programRandom(), then = before;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(now.next(), then.next()) << i;
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLfloat modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    EXPECT_EQ(modelview[12], 0.0f);
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[0], 0.0f);
+    auto picture = readPicture();
+    EXPECT_EQ(pixelAt(picture, 320, 240).r, 0);
+    freeScenes(demo);
 }
 
 } // namespace
