@@ -25,6 +25,22 @@ int windowedWidth = kPictureWidth, windowedHeight = kPictureHeight; // the windo
 // The 640x480 picture: one framebuffer object in the window's context.
 RenderbufferTarget picture;
 
+// Off-screen there is no swap chain to hold the drawing back: a run of cheap
+// frames queues far more work than the rasteriser threads keep up with, and
+// llvmpipe stays slower for the rest of the run. Presenting waits for the
+// frame before the last one, as a double-buffered swap would, so one frame
+// is drawn while the next is submitted and no more.
+GLsync previousFrame = nullptr;
+
+void holdBackToOneFrameInFlight()
+{
+    if (previousFrame) {
+        glClientWaitSync(previousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(previousFrame);
+    }
+    previousFrame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
 bool machineHasDisplay()
 {
     const char* display = std::getenv("DISPLAY");
@@ -315,6 +331,7 @@ void swapBuffers()
     if (!window || !context)
         return;
     if (offscreen) {
+        holdBackToOneFrameInFlight();
         glFlush();
         noteFlushed();
         return;
@@ -328,6 +345,10 @@ void destroyContext()
     if (!context)
         return;
     SDL_GL_MakeCurrent(window, context);
+    if (previousFrame) {
+        glDeleteSync(previousFrame);
+        previousFrame = nullptr;
+    }
     picture.destroy();
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);

@@ -242,8 +242,10 @@ void EndScene::drawDistortedQuad(GLenum target, GLuint texture)
     glActiveTextureARB(GL_TEXTURE1);
     glEnable(target);
     glBindTexture(target, texture);
-    glEnable(GL_TEXTURE_SHADER_NV);
+    // The program first: enabling the texture shaders then picks the form
+    // of it made for the current fog.
     simpleDsdt->program.draw();
+    glEnable(GL_TEXTURE_SHADER_NV);
     glTexEnvfv(GL_TEXTURE_SHADER_NV, GL_OFFSET_TEXTURE_MATRIX_NV, simpleDsdt->offsetMatrix);
 
     glBegin(GL_QUADS);
