@@ -344,25 +344,7 @@ int BugsScene::render(float t)
     drawSwarm(bugs.get(), std::max(numBugs, 0), t, speed, drawCount, alpha);
 
     if (b > 4) {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 640, 480, 0, 0, 10);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glColor4f(1, 1, 1, std::min(0.25f * float(b - 4), 0.75f));
-        glEnable(GL_TEXTURE_RECTANGLE_NV);
-        overlay.bind();
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex2f(0, 0);
-        glTexCoord2f(640, 0);
-        glVertex2f(640, 0);
-        glTexCoord2f(640, 480);
-        glVertex2f(640, 480);
-        glTexCoord2f(0, 480);
-        glVertex2f(0, 480);
-        glEnd();
-        glDisable(GL_TEXTURE_RECTANGLE_NV);
+        drawOverlayImage(std::min(0.25f * float(b - 4), 0.75f));
     }
 
     const long double r = beatsAt(duration) - b;
@@ -373,6 +355,29 @@ int BugsScene::render(float t)
 
     grabOnce(t);
     return t >= duration ? 1 : 0;
+}
+
+void BugsScene::drawOverlayImage(float alpha)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 640, 480, 0, 0, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(1, 1, 1, alpha);
+    glEnable(GL_TEXTURE_RECTANGLE_NV);
+    overlay.bind();
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(640, 0);
+    glVertex2f(640, 0);
+    glTexCoord2f(640, 480);
+    glVertex2f(640, 480);
+    glTexCoord2f(0, 480);
+    glVertex2f(0, 480);
+    glEnd();
+    glDisable(GL_TEXTURE_RECTANGLE_NV);
 }
 
 void BugsScene::warmUp()
@@ -400,25 +405,7 @@ void BugsScene::warmUp()
         terrain->render(0);
         warmUpSwarm(bugs.get(), std::max(numBugs, 0), drawCount, alpha);
 
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 640, 480, 0, 0, 10);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glColor4f(1, 1, 1, 0.5f);
-        glEnable(GL_TEXTURE_RECTANGLE_NV);
-        overlay.bind();
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex2f(0, 0);
-        glTexCoord2f(640, 0);
-        glVertex2f(640, 0);
-        glTexCoord2f(640, 480);
-        glVertex2f(640, 480);
-        glTexCoord2f(0, 480);
-        glVertex2f(0, 480);
-        glEnd();
-        glDisable(GL_TEXTURE_RECTANGLE_NV);
+        drawOverlayImage(0.5f);
         glColor4f(0, 0, 0, 0.5f);
         drawOverlayQuad(640, 480);
     }

@@ -51,6 +51,8 @@ public:
     // Draws the terrain and the swarm, with fog and without, and the two
     // overlays once with the frames' state; moves no bug and no camera.
     void warmUp() override;
+    // The scene's overlay picture over the whole frame at this alpha.
+    void drawOverlayImage(float alpha);
 
     // A named camera's position and view matrix at scene time t, in the
     // cameras' Z-up frame ("under" and "hunder" are computed, any other name
