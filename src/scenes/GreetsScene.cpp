@@ -93,6 +93,17 @@ GreetsScene::GreetsScene(DemoResources* resources) : Scene(resources)
 
 GreetsScene::~GreetsScene() = default;
 
+void GreetsScene::setUpPasses()
+{
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60, 4.0 / 3.0, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+}
+
 int GreetsScene::render(float t)
 {
     updateRhythm(t, 0);
@@ -107,13 +118,7 @@ int GreetsScene::render(float t)
 
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(60, 4.0 / 3.0, 1, 100);
-    glMatrixMode(GL_MODELVIEW);
+    setUpPasses();
 
     for (int pass = 1; pass <= 4; ++pass) {
         const float w = greetsPassWeight(pass, theta);
@@ -225,13 +230,7 @@ void GreetsScene::warmUp()
     const Vec3 savedEye = eye, savedPassEye = passEye;
     const Mat4 savedView = view, savedPassView = passView;
 
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(60, 4.0 / 3.0, 1, 100);
-    glMatrixMode(GL_MODELVIEW);
+    setUpPasses();
     Vec3 target;
     greetsPassCamera(1, 0.5f, eye, target);
     view = matLookAt(eye, target, kUp);

@@ -46,6 +46,8 @@ public:
     Mat4 view = matIdentity();    // view matrix of the pass being drawn
 
 private:
+    // Additive blending, no depth test, the passes' perspective.
+    void setUpPasses();
     void drawInset(int card, float f);
     // The inset picture in the window: the copy, half bright, in its frame.
     void drawInsetFrame();

@@ -15,6 +15,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -22,6 +23,25 @@ namespace {
 // Process-wide: the names time of the last advance and the light's angle.
 float previousAdvance = 0;
 float lightAngle = 0;
+} // namespace
+
+namespace {
+
+// The five outline loops of a box of half-width x, half-depth z and height
+// h standing on its own origin: front, back, left, right sides and the top.
+using OutlineLoops = std::array<std::array<std::array<float, 3>, 4>, 5>;
+
+OutlineLoops outlineLoops(float x, float z, float h)
+{
+    return {{
+        {{{-x, 0, -z}, {x, 0, -z}, {x, h, -z}, {-x, h, -z}}},
+        {{{-x, h, z}, {x, h, z}, {x, 0, z}, {-x, 0, z}}},
+        {{{-x, 0, -z}, {-x, 0, z}, {-x, h, z}, {-x, h, -z}}},
+        {{{x, h, -z}, {x, h, z}, {x, 0, z}, {x, 0, -z}}},
+        {{{-x, h, z}, {x, h, z}, {x, h, -z}, {-x, h, -z}}},
+    }};
+}
+
 } // namespace
 
 // ---- NameBlock ----------------------------------------------------------
@@ -133,18 +153,10 @@ int NameBlock::render(float)
         return 0;
     }
 
-    const float X = 0.5f * blockWidth, Z = 0.5f * blockDepth;
-    const float loops[5][4][3] = {
-        {{-X, 0, -Z}, {X, 0, -Z}, {X, h, -Z}, {-X, h, -Z}},
-        {{-X, h, Z}, {X, h, Z}, {X, 0, Z}, {-X, 0, Z}},
-        {{-X, 0, -Z}, {-X, 0, Z}, {-X, h, Z}, {-X, h, -Z}},
-        {{X, h, -Z}, {X, h, Z}, {X, 0, Z}, {X, 0, -Z}},
-        {{-X, h, Z}, {X, h, Z}, {X, h, -Z}, {-X, h, -Z}},
-    };
-    for (const auto& loop : loops) {
+    for (const auto& loop : outlineLoops(0.5f * blockWidth, 0.5f * blockDepth, h)) {
         glBegin(GL_LINE_LOOP);
         for (const auto& v : loop)
-            glVertex3fv(v);
+            glVertex3fv(v.data());
         glEnd();
     }
     return 0;
@@ -306,19 +318,11 @@ void NamesEffect::buildArrays()
                 world[2] = z0 + v[2];
             }
 
-            const float LX = 0.5f * w, LZ = 0.5f * d;
-            const float loops[5][4][3] = {
-                {{-LX, 0, -LZ}, {LX, 0, -LZ}, {LX, h, -LZ}, {-LX, h, -LZ}},
-                {{-LX, h, LZ}, {LX, h, LZ}, {LX, 0, LZ}, {-LX, 0, LZ}},
-                {{-LX, 0, -LZ}, {-LX, 0, LZ}, {-LX, h, LZ}, {-LX, h, -LZ}},
-                {{LX, h, -LZ}, {LX, h, LZ}, {LX, 0, LZ}, {LX, 0, -LZ}},
-                {{-LX, h, LZ}, {LX, h, LZ}, {LX, h, -LZ}, {-LX, h, -LZ}},
-            };
             // Each loop as its four segments, in the loop's own order.
-            for (const auto& loop : loops)
+            for (const auto& loop : outlineLoops(0.5f * w, 0.5f * d, h))
                 for (int k = 0; k < 4; ++k)
                     for (int e = 0; e < 2; ++e) {
-                        const float* v = loop[(k + e) % 4];
+                        const float* v = loop[(k + e) % 4].data();
                         l[0] = v[0];
                         l[1] = v[1];
                         l[2] = v[2];
