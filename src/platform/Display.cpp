@@ -92,6 +92,26 @@ bool x11HasWindowManager(::Display* display)
         XFree(data);
     return found;
 }
+
+// True when the window's _NET_WM_STATE already holds `wanted`.
+bool x11HasState(::Display* display, ::Window xwindow, Atom state, Atom wanted)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, xwindow, state, 0, 64, False, XA_ATOM, &type, &format, &items,
+                           &after, &data) == Success &&
+        type == XA_ATOM && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < items && !found; ++i)
+            found = atoms[i] == wanted;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
 #endif
 
 // The size the window really has. SDL's own idea can be wrong: without a
@@ -142,6 +162,100 @@ void placeWithoutWindowManager(bool fullscreen, int windowedWidth, int windowedH
     (void)windowedWidth;
     (void)windowedHeight;
 #endif
+}
+
+// Before the window is first shown: a full-screen window says so on itself
+// (_NET_WM_STATE_FULLSCREEN), so that a window manager shows it full screen
+// at once, without a frame; with no manager it is given the display's area
+// itself. Until the first picture the window is black, whatever was on the
+// screen under it.
+void prepareFirstMap(bool fullscreen)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!x11Window(display, xwindow))
+        return;
+    XSetWindowBackground(display, xwindow, 0); // black in any true-colour visual
+    if (fullscreen) {
+        if (x11HasWindowManager(display)) {
+            Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+            Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+            if (!x11HasState(display, xwindow, state, full))
+                XChangeProperty(display, xwindow, state, XA_ATOM, 32, PropModeAppend,
+                                reinterpret_cast<unsigned char*>(&full), 1);
+        } else {
+            SDL_Rect bounds;
+            if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0)
+                XMoveResizeWindow(display, xwindow, bounds.x, bounds.y,
+                                  static_cast<unsigned>(bounds.w), static_cast<unsigned>(bounds.h));
+        }
+    }
+    XSync(display, False);
+#else
+    (void)fullscreen;
+#endif
+}
+
+// Takes the window off the screen before SDL destroys it: SDL first turns a
+// full-screen window back into an ordinary one, which a window manager would
+// frame and show at 640x480 for a moment on the way out.
+void takeOffScreen()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!x11Window(display, xwindow))
+        return;
+    XWithdrawWindow(display, xwindow, DefaultScreen(display));
+    XSync(display, False);
+#endif
+}
+
+// Where the pointer is on the screen, when that can be known.
+struct PointerPlace {
+    bool known = false;
+    int x = 0, y = 0;
+};
+
+PointerPlace pointerOnScreen()
+{
+    PointerPlace place;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // Asked of the server: SDL's own idea lags behind until its events are read.
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (x11Window(display, xwindow)) {
+        ::Window root = 0, child = 0;
+        int windowX = 0, windowY = 0;
+        unsigned buttons = 0;
+        place.known = XQueryPointer(display, DefaultRootWindow(display), &root, &child, &place.x,
+                                    &place.y, &windowX, &windowY, &buttons) != False;
+        return place;
+    }
+#endif
+    SDL_GetGlobalMouseState(&place.x, &place.y);
+    place.known = true;
+    return place;
+}
+
+void putPointerBack(const PointerPlace& place)
+{
+    if (!place.known)
+        return;
+    PointerPlace now = pointerOnScreen();
+    if (now.known && now.x == place.x && now.y == place.y)
+        return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (x11Window(display, xwindow)) {
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, place.x, place.y);
+        XSync(display, False);
+        return;
+    }
+#endif
+    SDL_WarpMouseGlobal(place.x, place.y);
 }
 
 bool createPictureTarget()
@@ -239,8 +353,13 @@ bool createWindow(const char* title, int width, int height, bool fullscreen)
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 1);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
-    if (fullscreen && !offscreen)
+    // Made hidden and shown once it is in its final mode: SDL by itself maps
+    // a full-screen window as an ordinary one first and only then asks for
+    // full screen, so a window manager frames and shows it at 640x480 before
+    // it fills the screen.
+    const bool full = fullscreen && !offscreen;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+    if (full)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                               height, flags);
@@ -248,10 +367,12 @@ bool createWindow(const char* title, int width, int height, bool fullscreen)
         return false;
     windowedWidth = width;
     windowedHeight = height;
-    if (fullscreen && !offscreen) {
+    prepareFirstMap(full);
+    if (full)
         SDL_ShowCursor(SDL_DISABLE);
+    SDL_ShowWindow(window);
+    if (full)
         placeWithoutWindowManager(true, width, height);
-    }
     return true;
 }
 
@@ -259,11 +380,15 @@ bool setFullscreen(bool fullscreen)
 {
     if (!window || offscreen)
         return false;
+    // SDL puts the pointer back at its place in the window, which has moved
+    // or grown by then; the pointer stays where it is on the screen instead.
+    PointerPlace pointer = pointerOnScreen();
     if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         return false;
     if (!fullscreen)
         SDL_SetWindowSize(window, windowedWidth, windowedHeight);
     placeWithoutWindowManager(fullscreen, windowedWidth, windowedHeight);
+    putPointerBack(pointer);
     SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
     if (context)
         SDL_GL_SetSwapInterval(1);
@@ -362,6 +487,7 @@ void destroyWindow()
     if (!window)
         return;
     SDL_ShowCursor(SDL_ENABLE);
+    takeOffScreen();
     SDL_DestroyWindow(window);
     window = nullptr;
 }

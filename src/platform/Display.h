@@ -23,10 +23,12 @@ bool isOffscreen();
 // word its failure messages.
 // Full screen covers the display the window is on (the desktop's own mode),
 // with or without a window manager; the window is width x height and can be
-// resized.
+// resized. The window is shown once, already in its mode, black until the
+// first picture.
 bool createWindow(const char* title, int width, int height, bool fullscreen);
-// Switches between full screen and the window (Alt+Enter); false when
-// nothing changed (off-screen, or refused).
+// Switches between full screen and the window (Alt+Enter); the pointer stays
+// where it is on the screen. False when nothing changed (off-screen, or
+// refused).
 bool setFullscreen(bool fullscreen);
 bool isFullscreen();
 bool windowHasGlSurface(); // the window can carry an OpenGL context

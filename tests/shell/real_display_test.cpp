@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -261,6 +263,35 @@ Window findShowWindow(Display* display, Window under)
     return found;
 }
 
+// openbox on the server, running once it says so on the root window.
+testing::AssertionResult startWindowManager(Child& manager, const XServer& server,
+                                            const std::string& folder)
+{
+    if (!manager.start({"openbox"}, environmentWith({"DISPLAY=" + server.name}),
+                       folder + "/openbox.log"))
+        return testing::AssertionFailure() << "openbox cannot be run (is the openbox package installed?)";
+    for (int i = 0; i < 500 && !windowManagerRuns(server.display); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!windowManagerRuns(server.display))
+        return testing::AssertionFailure() << "openbox did not start: " << readFile(folder + "/openbox.log");
+    return testing::AssertionSuccess();
+}
+
+// The show on the server with these options, from the build folder.
+testing::AssertionResult startShow(Child& show, const XServer& server,
+                                   const std::vector<std::string>& options, const std::string& folder)
+{
+    std::vector<std::string> args = {QX_BUILD_DIR "/quorvex"};
+    args.insert(args.end(), options.begin(), options.end());
+    if (chdir(QX_BUILD_DIR) != 0)
+        return testing::AssertionFailure() << "no build folder " << QX_BUILD_DIR;
+    if (!show.start(args,
+                    environmentWith({"DISPLAY=" + server.name, "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=2"}),
+                    folder + "/show.log"))
+        return testing::AssertionFailure() << "the show cannot be started";
+    return testing::AssertionSuccess();
+}
+
 struct Rgb {
     int width = 0, height = 0;
     std::vector<unsigned char> pixels; // 3 bytes a pixel, top row first
@@ -462,24 +493,13 @@ TEST_P(RealDisplay, ShowsTheWholePictureScaledCentredBetweenBlackBars)
 
     Child manager;
     if (c.windowManager) {
-        ASSERT_TRUE(manager.start({"openbox"}, environmentWith({"DISPLAY=" + server.name}),
-                                  folder + "/openbox.log"))
-            << "openbox cannot be run (is the openbox package installed?)";
-        for (int i = 0; i < 500 && !windowManagerRuns(display); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(windowManagerRuns(display)) << readFile(folder + "/openbox.log");
+        ASSERT_TRUE(startWindowManager(manager, server, folder));
     }
 
     const bool windowed = c.resizeWidth > 0;
-    std::vector<std::string> args = {QX_BUILD_DIR "/quorvex"};
-    if (windowed)
-        args.push_back("/w");
     Child show;
-    ASSERT_EQ(chdir(QX_BUILD_DIR), 0);
-    ASSERT_TRUE(show.start(args,
-                           environmentWith({"DISPLAY=" + server.name, "SDL_AUDIODRIVER=dummy",
-                                            "LP_NUM_THREADS=2"}),
-                           folder + "/show.log"));
+    ASSERT_TRUE(startShow(show, server, windowed ? std::vector<std::string>{"/w"} : std::vector<std::string>{},
+                          folder));
 
     // Wait for the show's window (and, windowed, resize it).
     Window window = 0;
@@ -558,16 +578,264 @@ const Case kCases[] = {
     {"window_1000x500", 1280, 720, false, 1000, 500},
 };
 
-// The size of the show's window on the server, 0 x 0 while there is none.
-void windowSize(Display* display, Window window, int& width, int& height)
+// Where a window is and how large, in its parent (the root for a top-level
+// window).
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Geometry& o) const
+    {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g)
+{
+    return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
+
+Geometry geometryOf(Display* display, Window window)
 {
     XWindowAttributes attributes;
-    width = height = 0;
-    if (window && XGetWindowAttributes(display, window, &attributes)) {
-        width = attributes.width;
-        height = attributes.height;
+    if (!window || !XGetWindowAttributes(display, window, &attributes))
+        return {};
+    return {attributes.x, attributes.y, attributes.width, attributes.height};
+}
+
+// The window under the root that holds `window`: a manager's frame, or the
+// window itself.
+Window topLevelOf(Display* display, Window window)
+{
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return window;
+        window = parent;
     }
 }
+
+struct Point {
+    int x = -1, y = -1;
+    bool operator==(const Point& o) const { return x == o.x && y == o.y; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Point& p)
+{
+    return out << "(" << p.x << ", " << p.y << ")";
+}
+
+Point pointer(Display* display)
+{
+    Window root = 0, child = 0;
+    Point p;
+    int windowX, windowY;
+    unsigned buttons;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &p.x, &p.y, &windowX,
+                       &windowY, &buttons))
+        return {};
+    return p;
+}
+
+void movePointer(Display* display, Point to)
+{
+    XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, to.x, to.y);
+    XSync(display, False);
+}
+
+// Pixels of a grab that are not black.
+long litPixels(const Rgb& shot)
+{
+    long lit = 0;
+    for (size_t i = 0; i < shot.pixels.size(); i += 3)
+        if (shot.pixels[i] | shot.pixels[i + 1] | shot.pixels[i + 2])
+            ++lit;
+    return lit;
+}
+
+void keepShot(const Rgb& shot, const std::string& path)
+{
+    std::vector<unsigned char> rgba;
+    for (size_t i = 0; i < shot.pixels.size(); i += 3)
+        rgba.insert(rgba.end(), {shot.pixels[i], shot.pixels[i + 1], shot.pixels[i + 2], 255});
+    writePng(path, shot.width, shot.height, rgba.data());
+}
+
+struct StartCase {
+    const char* what;
+    int desktopWidth, desktopHeight;
+    bool windowManager;
+    bool windowed; // option /w
+};
+
+void PrintTo(const StartCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class RealDisplayStart : public testing::TestWithParam<StartCase> {};
+
+// The show opens one window, in its final mode from the moment it is first
+// shown: full screen covers the screen from its first map on, with no frame
+// and no 640x480 window first; /w is one framed 640x480 window. Watched from
+// outside through the root window's events (every window mapped, moved or
+// resized under the root, in order), and through what the screen shows until
+// the loading picture: black, then the picture, nothing in between.
+TEST_P(RealDisplayStart, OneWindowInItsFinalModeFromItsFirstMap)
+{
+    const StartCase& c = GetParam();
+    const std::string folder = testsupport::freshFolder(std::string("real-display-start-") + c.what);
+    XServer server;
+    if (!server.start(c.desktopWidth, c.desktopHeight, folder))
+        GTEST_SKIP() << "no real-display test here: " << server.failure;
+    Display* display = server.display;
+    const Window root = DefaultRootWindow(display);
+    Child manager;
+    if (c.windowManager) {
+        ASSERT_TRUE(startWindowManager(manager, server, folder));
+    }
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+
+    Child show;
+    ASSERT_TRUE(startShow(show, server, c.windowed ? std::vector<std::string>{"/w"} : std::vector<std::string>{},
+                          folder));
+
+    struct Mapped {
+        Window window;
+        Geometry atMap;
+        std::vector<Geometry> later; // every move or resize after the map
+    };
+    std::map<Window, Geometry> under; // the root's children, as they are now
+    std::vector<Mapped> mapped;
+    int unmapped = 0;
+    auto take = [&](const XEvent& e) {
+        switch (e.type) {
+        case CreateNotify:
+            if (e.xcreatewindow.parent == root)
+                under[e.xcreatewindow.window] = {e.xcreatewindow.x, e.xcreatewindow.y,
+                                                 e.xcreatewindow.width, e.xcreatewindow.height};
+            break;
+        case ConfigureNotify:
+            if (e.xconfigure.event == root) {
+                Geometry g{e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
+                under[e.xconfigure.window] = g;
+                for (Mapped& m : mapped)
+                    if (m.window == e.xconfigure.window)
+                        m.later.push_back(g);
+            }
+            break;
+        case ReparentNotify:
+            if (e.xreparent.event == root && e.xreparent.parent != root)
+                under.erase(e.xreparent.window);
+            break;
+        case MapNotify:
+            if (e.xmap.event == root && !e.xmap.override_redirect)
+                mapped.push_back({e.xmap.window, under[e.xmap.window], {}});
+            break;
+        case UnmapNotify:
+            if (e.xunmap.event == root)
+                for (const Mapped& m : mapped)
+                    if (m.window == e.xunmap.window)
+                        ++unmapped;
+            break;
+        }
+    };
+
+    // Until the loading picture has been on the screen a while, or has gone
+    // (the black pause before the show).
+    const int areaWidth = c.windowed ? 640 : c.desktopWidth;
+    const int areaHeight = c.windowed ? 480 : c.desktopHeight;
+    const Rect place = fitted(areaWidth, areaHeight);
+    Window showWindow = 0;
+    int grabs = 0, pictureGrabs = 0, faults = 0;
+    bool pictureGone = false;
+    std::string firstFault;
+    const auto deadline = Clock::now() + std::chrono::seconds(90);
+    while (show.running() && Clock::now() < deadline && pictureGrabs < 20 && !pictureGone) {
+        while (XPending(display)) {
+            XEvent e;
+            XNextEvent(display, &e);
+            take(e);
+        }
+        if (!showWindow)
+            showWindow = findShowWindow(display, root);
+        if (!showWindow || mapped.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        Rgb shot = grab(display, c.windowed ? showWindow : root);
+        if (shot.width != areaWidth || shot.height != areaHeight)
+            continue;
+        ++grabs;
+        if (litPixels(shot) == 0) {
+            pictureGone = pictureGrabs > 0;
+            continue;
+        }
+        std::vector<float> shown = thumbnail(shot.pixels.data(), shot.width, 3, place);
+        if (meanLevel(shown) > 4.0f && litBarPixels(shot, place) == 0) {
+            ++pictureGrabs;
+            continue;
+        }
+        // Neither black nor the picture: window outlines, a frame, a part.
+        if (faults++ == 0) {
+            keepShot(shot, folder + "/fault.png");
+            firstFault = "grab " + std::to_string(grabs) + ": " + std::to_string(litPixels(shot)) +
+                         " lit pixels, " + std::to_string(litBarPixels(shot, place)) +
+                         " of them outside the picture's place";
+        }
+    }
+    const Window top = showWindow ? topLevelOf(display, showWindow) : 0;
+    const Geometry client = geometryOf(display, showWindow);
+    const Geometry final = geometryOf(display, top);
+    show.stop();
+
+    ASSERT_GT(pictureGrabs, 0) << "the loading picture never appeared on " << c.what << "\n"
+                               << readFile(folder + "/show.log");
+    std::ostringstream list;
+    for (const Mapped& m : mapped) {
+        list << "\n  window 0x" << std::hex << m.window << std::dec << " mapped at " << m.atMap;
+        for (const Geometry& g : m.later)
+            list << ", then " << g;
+    }
+    ASSERT_EQ(mapped.size(), 1u) << "windows shown:" << list.str();
+    EXPECT_EQ(mapped[0].window, top) << list.str();
+    EXPECT_EQ(unmapped, 0) << "the window was taken off the screen while starting";
+    EXPECT_EQ(mapped[0].atMap, final) << "the window was first shown elsewhere:" << list.str();
+    for (const Geometry& g : mapped[0].later)
+        EXPECT_EQ(g, final) << "the window changed after it was shown:" << list.str();
+    if (c.windowed) {
+        EXPECT_EQ(client.width, 640);
+        EXPECT_EQ(client.height, 480);
+    } else {
+        EXPECT_EQ(final, (Geometry{0, 0, c.desktopWidth, c.desktopHeight}));
+        EXPECT_EQ(client, (Geometry{0, 0, c.desktopWidth, c.desktopHeight}));
+    }
+    EXPECT_EQ(faults, 0) << faults << " of " << grabs << " grabs were neither black nor the picture; "
+                         << "the first (" << firstFault << ") is " << folder << "/fault.png";
+    std::printf("start %s: %zu window mapped at %dx%d+%d+%d, %zu changes after; %d grabs, %d of "
+                "the picture, %d neither black nor the picture\n",
+                c.what, mapped.size(), mapped[0].atMap.width, mapped[0].atMap.height,
+                mapped[0].atMap.x, mapped[0].atMap.y, mapped[0].later.size(), grabs, pictureGrabs,
+                faults);
+}
+
+const StartCase kStartCases[] = {
+    {"1024x768", 1024, 768, false, false},
+    {"640x480", 640, 480, false, false},
+    {"1024x768_window", 1024, 768, false, true},
+    {"1024x768_openbox", 1024, 768, true, false},
+    {"640x480_openbox", 640, 480, true, false},
+    {"1024x768_openbox_window", 1024, 768, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RealDisplayStart, testing::ValuesIn(kStartCases),
+                         [](const testing::TestParamInfo<StartCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 void pressAltEnter(Display* display)
 {
@@ -580,45 +848,116 @@ void pressAltEnter(Display* display)
     XSync(display, False);
 }
 
-// Alt+Enter as a player presses it: from full screen to the 640x480 window,
-// and back.
-TEST(RealDisplayKeys, AltEnterSwitchesBetweenFullScreenAndTheWindow)
+enum class Mode { unsettled, fullScreen, window };
+
+const char* nameOf(Mode mode)
 {
-    const std::string folder = testsupport::freshFolder("real-display-alt-enter");
+    return mode == Mode::fullScreen ? "full screen" : mode == Mode::window ? "the window" : "neither";
+}
+
+// How the show's window is on the screen: full screen covers it without a
+// frame; the window is 640x480 inside whatever the manager puts around it.
+Mode shownMode(Display* display, int desktopWidth, int desktopHeight, Geometry& client, Geometry& top)
+{
+    const Window window = findShowWindow(display, DefaultRootWindow(display));
+    client = geometryOf(display, window);
+    top = geometryOf(display, window ? topLevelOf(display, window) : 0);
+    const Geometry screen{0, 0, desktopWidth, desktopHeight};
+    if (top == screen && client.width == desktopWidth && client.height == desktopHeight)
+        return Mode::fullScreen;
+    if (window && client.width == 640 && client.height == 480 && !(top == screen))
+        return Mode::window;
+    return Mode::unsettled;
+}
+
+struct SwitchCase {
+    const char* what;
+    int desktopWidth, desktopHeight;
+    bool windowManager;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class RealDisplayKeys : public testing::TestWithParam<SwitchCase> {};
+
+// Alt+Enter as a player presses it: from full screen to the 640x480 window,
+// and back, and once more. The pointer stays where it is on the screen,
+// through the start-up and every switch (hidden in full screen, but in the
+// same place).
+TEST_P(RealDisplayKeys, AltEnterSwitchesBetweenFullScreenAndTheWindowLeavingThePointer)
+{
+    const SwitchCase& c = GetParam();
+    const std::string folder = testsupport::freshFolder(std::string("real-display-alt-enter-") + c.what);
     XServer server;
-    if (!server.start(1024, 768, folder))
+    if (!server.start(c.desktopWidth, c.desktopHeight, folder))
         GTEST_SKIP() << "no real-display test here: " << server.failure;
     Display* display = server.display;
     int event, error, major, minor;
     ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+    Child manager;
+    if (c.windowManager) {
+        ASSERT_TRUE(startWindowManager(manager, server, folder));
+    }
+
+    // Spots inside the window as well as the screen, away from the centre.
+    const int w = c.desktopWidth, h = c.desktopHeight;
+    const Point spots[] = {{w / 2 + 150, h / 2 + 100}, {w / 2 - 120, h / 2 - 90}, {w / 2 + 40, h / 2 - 150}};
+    movePointer(display, spots[0]);
 
     Child show;
-    ASSERT_EQ(chdir(QX_BUILD_DIR), 0);
-    ASSERT_TRUE(show.start({QX_BUILD_DIR "/quorvex"},
-                           environmentWith({"DISPLAY=" + server.name, "SDL_AUDIODRIVER=dummy",
-                                            "LP_NUM_THREADS=2"}),
-                           folder + "/show.log"));
-    auto waitForSize = [&](int width, int height) {
+    ASSERT_TRUE(startShow(show, server, {}, folder));
+    auto waitFor = [&](Mode wanted) {
         const auto deadline = Clock::now() + std::chrono::seconds(90);
-        int w = 0, h = 0;
+        Geometry client, top;
+        Mode mode = Mode::unsettled;
         while (show.running() && Clock::now() < deadline) {
-            windowSize(display, findShowWindow(display, DefaultRootWindow(display)), w, h);
-            if (w == width && h == height)
+            mode = shownMode(display, w, h, client, top);
+            if (mode == wanted)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        ADD_FAILURE() << "the window is " << w << "x" << h << ", not " << width << "x" << height
-                      << "\n" << readFile(folder + "/show.log");
+        ADD_FAILURE() << "the show is in " << nameOf(mode) << " (window " << client << " in "
+                      << top << "), not in " << nameOf(wanted) << "\n"
+                      << readFile(folder + "/show.log");
         return false;
     };
-    ASSERT_TRUE(waitForSize(1024, 768)); // full screen
+    // The switch has moved the pointer, if it does, before the window takes
+    // its new place; a few of the show's frames later it is where it stays.
+    auto pointerAfterSwitch = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return pointer(display);
+    };
+
+    ASSERT_TRUE(waitFor(Mode::fullScreen));
+    EXPECT_EQ(pointerAfterSwitch(), spots[0]) << "after the start-up";
     // The keys wait in the queue until the show's loop takes them.
     pressAltEnter(display);
-    ASSERT_TRUE(waitForSize(640, 480));
+    ASSERT_TRUE(waitFor(Mode::window));
+    EXPECT_EQ(pointerAfterSwitch(), spots[0]) << "from full screen to the window";
+    movePointer(display, spots[1]);
     pressAltEnter(display);
-    ASSERT_TRUE(waitForSize(1024, 768));
+    ASSERT_TRUE(waitFor(Mode::fullScreen));
+    EXPECT_EQ(pointerAfterSwitch(), spots[1]) << "from the window to full screen";
+    movePointer(display, spots[2]);
+    pressAltEnter(display);
+    ASSERT_TRUE(waitFor(Mode::window));
+    EXPECT_EQ(pointerAfterSwitch(), spots[2]) << "from full screen to the window, again";
     EXPECT_TRUE(show.running()); // the keys did not end the show
 }
+
+const SwitchCase kSwitchCases[] = {
+    {"1024x768", 1024, 768, false},
+    {"1024x768_openbox", 1024, 768, true},
+    {"640x480_openbox", 640, 480, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RealDisplayKeys, testing::ValuesIn(kSwitchCases),
+                         [](const testing::TestParamInfo<SwitchCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Desktops, RealDisplay, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
