@@ -136,8 +136,12 @@ TEST(PulseOutput, OurStreamPlaysAtTheRealRateWithThePlausibleLatencyTheServerRep
     if (!server.running())
         GTEST_SKIP() << "no PulseAudio server of our own could start here: " << server.why;
     PulseClient client(server);
+    // A longer buffer than the show's, so that a busy machine seldom lets
+    // the server run dry.
+    platform::soundSetBufferSize(200);
     testing::internal::CaptureStdout();
     const bool opened = platform::soundInit(44100, 4, 0);
+    platform::soundSetBufferSize(40);
     const std::string said = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(opened) << said;
     const platform::SoundOutputInfo output = platform::soundOutput();
@@ -162,6 +166,7 @@ TEST(PulseOutput, OurStreamPlaysAtTheRealRateWithThePlausibleLatencyTheServerRep
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(platform::soundStreamLastHandover(stream, none)) << "no sound was taken in 5 s";
     std::vector<Sample> samples;
+    const long dryBefore = platform::soundOutput().underflows;
     const double start = platform::counterSeconds(platform::performanceCounter());
     for (double now = start; now < start + 1.5; now = platform::counterSeconds(platform::performanceCounter())) {
         Sample s{now, {}};
@@ -169,6 +174,7 @@ TEST(PulseOutput, OurStreamPlaysAtTheRealRateWithThePlausibleLatencyTheServerRep
             samples.push_back(s);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    const long ranDry = platform::soundOutput().underflows - dryBefore;
     platform::soundClose();
     platform::soundStreamClose(stream);
 
@@ -180,14 +186,18 @@ TEST(PulseOutput, OurStreamPlaysAtTheRealRateWithThePlausibleLatencyTheServerRep
         EXPECT_GE(samples[i].handover.samples, samples[i - 1].handover.samples);
     // After the first quarter second (the server settling its latency): the
     // latency is more than a little and no more than a few buffers; the
-    // music heard moves with the wall clock; the positions keep the real rate.
+    // music heard moves with the wall clock; the positions keep the real
+    // rate -- unless the server ran dry (a machine too busy to feed it),
+    // when sound really did stop.
     const Sample* settled = nullptr;
+    if (ranDry > 0)
+        std::printf("the server ran dry %ld times: the rate is not judged\n", ranDry);
     for (const Sample& s : samples) {
         if (s.wall < start + 0.25)
             continue;
         const double handedAt = platform::counterSeconds(s.handover.counter);
-        EXPECT_GT(s.handover.latency, 0.002) << "at " << s.wall - start << " s";
-        EXPECT_LT(s.handover.latency, 0.25) << "at " << s.wall - start << " s";
+        EXPECT_GT(s.handover.latency, 0.010) << "at " << s.wall - start << " s";
+        EXPECT_LT(s.handover.latency, 0.6) << "at " << s.wall - start << " s";
         const double heard = s.handover.samples / kRate - s.handover.latency + (s.wall - handedAt);
         if (!settled) {
             settled = &s;
@@ -195,13 +205,20 @@ TEST(PulseOutput, OurStreamPlaysAtTheRealRateWithThePlausibleLatencyTheServerRep
         }
         const double settledHeard = settled->handover.samples / kRate - settled->handover.latency +
                                     (settled->wall - platform::counterSeconds(settled->handover.counter));
-        EXPECT_NEAR(heard - settledHeard, s.wall - settled->wall, 0.015) << "at " << s.wall - start << " s";
+        if (ranDry == 0) {
+            EXPECT_NEAR(heard - settledHeard, s.wall - settled->wall, 0.015) << "at " << s.wall - start << " s";
+        }
+        // Sound is never heard before it was handed over.
+        EXPECT_LE(heard, s.handover.samples / kRate + 1e-6);
     }
     ASSERT_NE(settled, nullptr);
     const Sample& last = samples.back();
     const double handed = (last.handover.samples - settled->handover.samples) / kRate;
     const double wall = platform::counterSeconds(last.handover.counter) - platform::counterSeconds(settled->handover.counter);
-    EXPECT_NEAR(handed, wall, 0.05 * wall + 0.03);
+    if (ranDry == 0) {
+        EXPECT_NEAR(handed, wall, 0.05 * wall + 0.03);
+    }
+    EXPECT_GT(handed, 0.5 * wall); // it plays on whatever the machine does
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace platform {
 
@@ -67,6 +68,7 @@ public:
         out.latencyReported = true;
         out.keepsRealTime = true;
         out.bufferSeconds = static_cast<double>(bufferFrames) / rate;
+        out.underflows = underflows.load();
         return out;
     }
 
@@ -78,6 +80,7 @@ private:
         static_cast<PulseSoundOutput*>(self)->timedOut = true;
         static_cast<PulseSoundOutput*>(self)->signal();
     }
+    static void ranDry(pa_stream*, void* self) { ++static_cast<PulseSoundOutput*>(self)->underflows; }
     static void writeRequested(pa_stream*, size_t bytes, void* self)
     {
         static_cast<PulseSoundOutput*>(self)->write(bytes);
@@ -98,6 +101,7 @@ private:
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     bool timedOut = false;
+    std::atomic<long> underflows{0}; // counted on the loop's thread, read on any
 };
 
 bool PulseSoundOutput::open()
@@ -134,6 +138,7 @@ bool PulseSoundOutput::open()
     if (ok) {
         pa_stream_set_state_callback(stream, signalLoopForStream, this);
         pa_stream_set_write_callback(stream, writeRequested, this);
+        pa_stream_set_underflow_callback(stream, ranDry, this);
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength = static_cast<uint32_t>(bufferFrames * 4);

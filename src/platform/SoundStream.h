@@ -60,6 +60,8 @@ struct SoundOutputInfo {
                                   // and SDL's dummy driver, kept to the wall clock; not
                                   // SDL's disk driver, which writes at a pace of its own
     double bufferSeconds = 0.0;   // the buffer the output was asked for
+    long underflows = 0;          // times the output ran dry since it opened, as PulseAudio
+                                  // tells (a busy machine); SDL does not tell
 };
 // The open output; name "none" while there is none.
 SoundOutputInfo soundOutput();

@@ -178,15 +178,18 @@ TEST_F(HeardClock, WithNoSoundServerTheTimelineKeepsRealTime)
             testing::internal::GetCapturedStdout();
             ASSERT_TRUE(show.demo->music && show.demo->music->playing());
             EXPECT_STREQ(show.demo->music->outputName(), c.driver);
+            // The first frame lines up with the music; from the second on,
+            // each frame's scene time is taken right after `before`.
             const ShowClock& clock = showClock();
             show.demo->render(0.0f);
             const double firstWall = clock.wallSeconds();
+            show.demo->render(0.0f);
             const float firstTime = show.scene->times.back();
             double lastWall = firstWall;
-            while (lastWall < firstWall + 1.2) {
+            while (clock.wallSeconds() < firstWall + 1.2) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                show.demo->render(0.0f);
                 lastWall = clock.wallSeconds();
+                show.demo->render(0.0f);
             }
             const double music = show.demo->music->heardTime();
             const double timeline = show.scene->times.back() - firstTime;

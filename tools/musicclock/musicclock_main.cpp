@@ -30,6 +30,7 @@
 // listener and a screen is not seen here: that takes a measure from outside
 // the program.
 #include "platform/Display.h"
+#include "platform/SoundStream.h"
 #include "resources/DemoResources.h"
 #include "timeline/Demo.h"
 #include "timeline/MusicStream.h"
@@ -211,9 +212,11 @@ int main(int argc, char** argv)
     }
     if (!latencies.empty())
         std::printf("musicclock: output latency at the hand-overs: median %.2f ms (10th %.2f, 90th %.2f), "
-                    "%zu hand-overs\n",
+                    "%zu hand-overs%s\n",
                     percentile(latencies, 0.5), percentile(latencies, 0.1), percentile(latencies, 0.9),
-                    latencies.size());
+                    latencies.size(), demo.music->latencyReported() ? "" : " (the device buffer, not a measure)");
+    if (demo.music->latencyReported())
+        std::printf("musicclock: the output ran dry %ld times\n", platform::soundOutput().underflows);
     if (!delays.empty())
         std::printf("musicclock: clock reading to shown picture: median %.2f ms (10th %.2f, 90th %.2f)\n",
                     percentile(delays, 0.5), percentile(delays, 0.1), percentile(delays, 0.9));
