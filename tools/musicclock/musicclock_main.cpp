@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -126,10 +127,13 @@ int main(int argc, char** argv)
         return 1;
     }
     DemoResources resources;
+    std::vector<std::unique_ptr<StandIn>> standIns; // outlive the Demo, which points at them
     Demo demo(&resources, true);
     const int beats[] = {32, 32, 32, 32, 32, 64, 96, 132};
     for (int b : beats)
-        demo.append(new StandIn(&resources, b));
+        standIns.push_back(std::make_unique<StandIn>(&resources, b));
+    for (const auto& scene : standIns)
+        demo.append(scene.get());
     demo.setScene(startScene);
     if (!demo.music || !demo.music->playing()) {
         std::printf("musicclock: no music to measure (it needs a sound output: a PulseAudio server, a sound "
