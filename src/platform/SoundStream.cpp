@@ -1,25 +1,30 @@
-// SoundStream.cpp -- the sound system on SDL2 audio and libmpg123.
+// SoundStream.cpp -- the sound system's streams, channels and mixing on
+// libmpg123; the outputs (platform/SoundOutput.h) ask for sound through
+// soundMix.
 //
-// The device callback decodes every playing, un-paused channel's stream
-// straight into the device buffer; a stream's position counts the samples
-// handed over. Calls from the show's thread take the device lock while they
-// change a stream or a channel; the callback runs under the same lock, so a
-// seek or a pause lands between two hand-overs, never inside one.
+// The mixer decodes every playing, un-paused channel's stream straight into
+// the output's buffer; a stream's position counts the samples handed over,
+// and each hand-over keeps the latency the output gave with it. Calls from
+// the show's thread take the output's lock while they change a stream or a
+// channel; the output asks under the same lock, so a seek or a pause lands
+// between two hand-overs, never inside one.
 //
 // SDL's dummy driver plays nowhere and calls back on a sleep of its own that
 // runs about 15 % slow (some 46 ms for each 40 ms buffer). Its streams keep
-// to the wall clock instead: each callback hands over what the time since
-// the channel started playing asks for, the surplus decoded and dropped, so
-// a show that follows its music runs in real time there too.
+// to the wall clock instead: each hand-over brings what the time since the
+// channel started playing asks for, the surplus decoded and dropped.
 #include "platform/SoundStream.h"
 
-#include <SDL.h>
+#include "platform/Clock.h"
+#include "platform/SoundOutput.h"
+
 #include <mpg123.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +38,7 @@ struct SoundStream {
     mpg123_handle* decoder = nullptr;
     long long position = 0;      // samples handed to the device (or set)
     uint64_t handedAt = 0;       // counter reading of the last hand-over; 0: none since set
+    double handedLatency = 0.0;  // seconds from then until its last sample is heard
     long long length = 0;        // samples in the stream
     bool ended = false;
 };
@@ -53,9 +59,9 @@ struct Channel {
 
 struct SoundSystem {
     int bufferMs = 40;
-    SDL_AudioDeviceID device = 0;
-    bool deviceRunning = false;
-    bool pacedByWallClock = false; // the device plays nowhere (SDL's dummy driver)
+    std::unique_ptr<SoundOutput> output; // null: no output open
+    bool outputRunning = false;
+    bool pacedByWallClock = false; // the output plays nowhere (SDL's dummy driver)
     std::vector<Channel> channels;
     std::vector<int16_t> scratch; // one buffer of decoded stereo samples
     SoundHandoverObserver observer = nullptr;
@@ -66,15 +72,29 @@ SoundSystem sound;
 
 class DeviceLock {
 public:
-    DeviceLock()
+    DeviceLock() : output(sound.output.get())
     {
-        if (sound.device) SDL_LockAudioDevice(sound.device);
+        if (output) output->lock();
     }
     ~DeviceLock()
     {
-        if (sound.device) SDL_UnlockAudioDevice(sound.device);
+        if (output) output->unlock();
     }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SoundOutput* output;
 };
+
+// Un-pausing the first channel starts the output, under the lock.
+void startOutputOnce()
+{
+    if (sound.output && !sound.outputRunning) {
+        sound.output->start();
+        sound.outputRunning = true;
+    }
+}
 
 ssize_t readMemory(void* handle, void* dst, size_t count)
 {
@@ -120,7 +140,7 @@ int catchUpWithTheWallClock(Channel& ch, int frames, uint64_t now)
         return 0;
     }
     const double elapsed =
-        static_cast<double>(now - ch.playingSince) / static_cast<double>(SDL_GetPerformanceFrequency());
+        static_cast<double>(now - ch.playingSince) / static_cast<double>(performanceFrequency());
     const long long due = static_cast<long long>(elapsed * kRate) + frames;
     long long behind = std::min<long long>(due - ch.handedSince - frames, kRate);
     int dropped = 0;
@@ -133,13 +153,12 @@ int catchUpWithTheWallClock(Channel& ch, int frames, uint64_t now)
     return dropped;
 }
 
-void SDLCALL fillDevice(void*, Uint8* bytes, int len)
+} // namespace
+
+void soundMix(int16_t* out, int frames, uint64_t now, double latency)
 {
-    auto* out = reinterpret_cast<int16_t*>(bytes);
-    const int frames = len / 4;
-    std::memset(bytes, 0, static_cast<size_t>(len));
-    if (sound.scratch.size() < static_cast<size_t>(frames) * 2) return; // never: sized at open
-    const uint64_t now = SDL_GetPerformanceCounter();
+    std::memset(out, 0, static_cast<size_t>(frames) * 4);
+    if (sound.scratch.size() < static_cast<size_t>(frames) * 2) return; // never: outputs ask no more
     bool first = true;
     for (Channel& ch : sound.channels) {
         if (!ch.stream || ch.paused || ch.stream->ended) continue;
@@ -149,6 +168,8 @@ void SDLCALL fillDevice(void*, Uint8* bytes, int len)
         int got = decode(s, sound.scratch.data(), frames);
         s.position += got;
         s.handedAt = now;
+        // The stream's last sample may come before the end of the request.
+        s.handedLatency = latency - static_cast<double>(frames - got) / kRate;
         if (sound.observer) sound.observer(&s, s.position, now, sound.observerData);
         if (first) {
             std::memcpy(out, sound.scratch.data(), static_cast<size_t>(got) * 4);
@@ -160,66 +181,55 @@ void SDLCALL fillDevice(void*, Uint8* bytes, int len)
     }
 }
 
-// Without sound hardware ALSA (and sndio over it) can only fail, and says so
-// at length on standard error: look only for a sound server then.
-// Returns true when it narrowed the search.
-bool lookOnlyForSoundServersWithoutHardware()
-{
-    const char* chosen = SDL_getenv("SDL_AUDIODRIVER");
-    if ((chosen && *chosen) || access("/dev/snd", F_OK) == 0)
-        return false;
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire,jack");
-    return true;
-}
-
-} // namespace
-
 void soundSetBufferSize(int milliseconds)
 {
-    if (!sound.device) sound.bufferMs = std::clamp(milliseconds, 5, 2000);
+    if (!sound.output) sound.bufferMs = std::clamp(milliseconds, 5, 2000);
 }
 
 void soundSetWindow(void*)
 {
 }
 
+namespace {
+
+// PulseAudio is asked first unless SDL_AUDIODRIVER names another driver.
+bool pulseAudioWanted()
+{
+    const char* chosen = std::getenv("SDL_AUDIODRIVER");
+    return !chosen || !*chosen || std::strcmp(chosen, "pulseaudio") == 0 || std::strcmp(chosen, "pulse") == 0;
+}
+
+} // namespace
+
 bool soundInit(int mixRate, int maxChannels, unsigned)
 {
-    if (sound.device) return true;
+    if (sound.output) return true;
     if (mixRate != kRate) {
         std::printf("sound: mix rate %d is not offered (only %d), the show runs silently\n", mixRate, kRate);
         return false;
     }
-    bool serversOnly = lookOnlyForSoundServersWithoutHardware();
-    // SIGINT and SIGTERM stay with the shell, which ends the show on them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (serversOnly)
-            std::printf("sound: no sound hardware and no sound server, the show runs silently\n");
-        else
-            std::printf("sound: no sound device (%s), the show runs silently\n", SDL_GetError());
-        return false;
-    }
-    SDL_AudioSpec want{}, have{};
-    want.freq = kRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = static_cast<Uint16>(std::max(64, sound.bufferMs * kRate / 1000));
-    want.callback = fillDevice;
-    sound.scratch.assign(static_cast<size_t>(want.samples) * 2, 0);
-    const char* driver = SDL_GetCurrentAudioDriver();
-    sound.pacedByWallClock = driver && std::strcmp(driver, "dummy") == 0;
-    // No changes allowed: SDL converts to whatever the hardware takes and
-    // calls back with exactly this buffer size.
-    sound.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!sound.device) {
-        std::printf("sound: no sound device (%s), the show runs silently\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
+    const int bufferFrames = std::max(64, sound.bufferMs * kRate / 1000);
+    sound.scratch.assign(static_cast<size_t>(bufferFrames) * 2, 0);
     sound.channels.assign(static_cast<size_t>(std::clamp(maxChannels, 1, 64)), Channel{});
-    sound.deviceRunning = false; // starts when a channel is first un-paused
-    // The device thread reads `sound`: at exit it must stop before `sound`
+    sound.outputRunning = false; // starts when a channel is first un-paused
+    std::unique_ptr<SoundOutput> output;
+    if (pulseAudioWanted())
+        output = openPulseOutput(kRate, bufferFrames);
+    if (!output)
+        output = openSdlOutput(kRate, bufferFrames);
+    if (!output) {
+        sound.channels.clear();
+        return false;
+    }
+    {
+        // The output may already be asking (for silence, while nothing plays).
+        SoundOutput* raw = output.get();
+        raw->lock();
+        sound.pacedByWallClock = std::strcmp(raw->info().name, "dummy") == 0;
+        sound.output = std::move(output);
+        raw->unlock();
+    }
+    // The output's thread reads `sound`: at exit it must stop before `sound`
     // is destroyed. Handlers registered now run before the destructors of
     // objects constructed earlier, `sound` among them.
     static bool closeAtExit = false;
@@ -230,12 +240,17 @@ bool soundInit(int mixRate, int maxChannels, unsigned)
 
 void soundClose()
 {
-    if (!sound.device) return;
-    SDL_CloseAudioDevice(sound.device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sound.device = 0;
-    sound.deviceRunning = false;
+    if (!sound.output) return;
+    // Closing stops the output's thread; only then is the state let go.
+    std::unique_ptr<SoundOutput> output = std::move(sound.output);
+    output.reset();
+    sound.outputRunning = false;
     sound.channels.clear();
+}
+
+SoundOutputInfo soundOutput()
+{
+    return sound.output ? sound.output->info() : SoundOutputInfo{};
 }
 
 SoundStream* soundStreamOpen(const void* data, unsigned mode, size_t length)
@@ -287,7 +302,7 @@ void soundStreamClose(SoundStream* stream)
 
 int soundStreamPlay(int channel, SoundStream* stream, void* dsp, bool paused)
 {
-    if (!sound.device || !stream || dsp) return -1;
+    if (!sound.output || !stream || dsp) return -1;
     DeviceLock lock;
     if (channel == kSoundFreeChannel) {
         for (size_t i = 0; i < sound.channels.size() && channel < 0; ++i)
@@ -295,25 +310,19 @@ int soundStreamPlay(int channel, SoundStream* stream, void* dsp, bool paused)
     }
     if (channel < 0 || channel >= static_cast<int>(sound.channels.size())) return -1;
     sound.channels[static_cast<size_t>(channel)] = Channel{stream, paused};
-    if (!paused && !sound.deviceRunning) {
-        SDL_PauseAudioDevice(sound.device, 0);
-        sound.deviceRunning = true;
-    }
+    if (!paused) startOutputOnce();
     return channel;
 }
 
 bool soundSetPaused(int channel, bool paused)
 {
-    if (!sound.device || channel < 0 || channel >= static_cast<int>(sound.channels.size())) return false;
+    if (!sound.output || channel < 0 || channel >= static_cast<int>(sound.channels.size())) return false;
     DeviceLock lock;
     Channel& ch = sound.channels[static_cast<size_t>(channel)];
     if (!ch.stream) return false;
     ch.paused = paused;
     if (paused) ch.playingSince = 0;
-    if (!paused && !sound.deviceRunning) {
-        SDL_PauseAudioDevice(sound.device, 0);
-        sound.deviceRunning = true;
-    }
+    if (!paused) startOutputOnce();
     return true;
 }
 
@@ -339,11 +348,23 @@ int soundStreamGetTime(SoundStream* stream)
 
 bool soundStreamLastHandover(SoundStream* stream, long long& samples, uint64_t& counter)
 {
+    SoundHandover handover;
+    bool handed = soundStreamLastHandover(stream, handover);
+    if (stream) {
+        samples = handover.samples;
+        counter = handover.counter;
+    }
+    return handed;
+}
+
+bool soundStreamLastHandover(SoundStream* stream, SoundHandover& handover)
+{
     if (!stream) return false;
     DeviceLock lock;
-    samples = stream->position;
-    counter = stream->handedAt;
-    return counter != 0;
+    handover.samples = stream->position;
+    handover.counter = stream->handedAt;
+    handover.latency = stream->handedLatency;
+    return handover.counter != 0;
 }
 
 long long soundStreamGetSamples(SoundStream* stream)

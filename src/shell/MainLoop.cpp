@@ -16,6 +16,7 @@
 #include "shell/Window.h"
 #include "timeline/Demo.h"
 #include "timeline/Effect.h"
+#include "timeline/PictureDelay.h"
 #include "timeline/ShowClock.h"
 
 #include <GL/gl.h>
@@ -109,6 +110,8 @@ int runShow(int argc, char** argv)
         } else if (shell.active) {
             renderFrame(shell);
             platform::swapBuffers();
+            // The picture is shown: the Demo's next frames count this delay.
+            pictureDelay().shown(shell.clock->wallSeconds());
             processKeys(shell);
         }
     }

@@ -17,6 +17,7 @@
 #include "scenes/SceneFactory.h"
 #include "shell/ShellState.h"
 #include "timeline/MusicStream.h"
+#include "timeline/PictureDelay.h"
 #include "timeline/Scene.h"
 #include "timeline/ShowClock.h"
 
@@ -30,7 +31,7 @@
 #include <thread>
 
 Demo::Demo(DemoResources* resources, bool playMusic)
-    : resources(resources), playMusic(playMusic), clock(&showClock())
+    : resources(resources), playMusic(playMusic), clock(&showClock()), delay(&pictureDelay())
 {
     overlay = new COverlayImage("tvmask2.jpg", resources);
     if (playMusic)
@@ -132,10 +133,23 @@ int Demo::onChar(int character, int, int)
     return 0;
 }
 
-double Demo::localTime(const Scene& scene, float frameClock) const
+double Demo::localTime(const Scene& scene, double now) const
 {
-    double now = followFrameClock ? static_cast<double>(frameClock) : clock->wallSeconds();
     return now - base + timeOffset + syncOffset - scene.start;
+}
+
+double Demo::pictureTime(float frameClock)
+{
+    if (followFrameClock)
+        return static_cast<double>(frameClock);
+    // The picture drawn now is shown once it is drawn and swapped: scene
+    // time is taken for that moment.
+    // The first frame (the music just started, every first use of the
+    // driver) is no measure of the frames that follow.
+    const double now = clock->wallSeconds();
+    if (!startingFrame)
+        delay->clockRead(now);
+    return now + delay->predicted();
 }
 
 void Demo::rebaseClock(float frameClock)
@@ -153,6 +167,7 @@ int Demo::render(float frameClock)
         attributesPushed = true;
     }
 
+    startingFrame = firstFrame;
     if (firstFrame) {
         startMusic();
         rebaseClock(frameClock);
@@ -164,7 +179,7 @@ int Demo::render(float frameClock)
         if (music && !followFrameClock) {
             syncOffset = musicTimeAfterTick();
             rebaseClock(frameClock);
-            followingMusic = music->playing();
+            followingMusic = music->playing() && music->keepsRealTime();
         }
         firstFrame = false;
     }
@@ -172,7 +187,7 @@ int Demo::render(float frameClock)
         keepInStepWithMusic();
 
     Scene* scene = scenes[current];
-    int result = scene->render(static_cast<float>(localTime(*scene, frameClock)));
+    int result = scene->render(static_cast<float>(localTime(*scene, pictureTime(frameClock))));
 
     if (result != 0 || skip) {
         glPopAttrib();
@@ -252,24 +267,25 @@ float Demo::musicTimeAfterTick()
     const double kLongestWait = 0.5; // seconds
     if (!music->playing())
         return scenes[current]->start;
-    double t = music->timeAfterNextStep(kLongestWait);
-    if (t < 0) {
+    if (music->timeAfterNextStep(kLongestWait) < 0) {
         std::printf("music: the soundtrack does not move, the show keeps its own time\n");
         return scenes[current]->start;
     }
-    return static_cast<float>(t);
+    return static_cast<float>(music->heardTime() + MusicStream::deviceBufferSeconds());
 }
 
 void Demo::keepInStepWithMusic()
 {
-    double musicAt = 0.0, wallAt = 0.0;
-    if (!music->lastHandover(musicAt, wallAt) || musicAt == lastHandoverMusic)
+    MusicStream::Handover handover;
+    if (!music->lastHandover(handover) || handover.music == lastHandoverMusic)
         return;
-    lastHandoverMusic = musicAt;
-    // Where the timeline stood when that sound went out, against the music.
-    // A late hand-over only makes the timeline look ahead, so the smallest
+    lastHandoverMusic = handover.music;
+    // Where the timeline's clock stood when that sound went out, against the
+    // music heard then, counted from the device buffer as the clock is. A
+    // late hand-over only makes the timeline look ahead, so the smallest
     // slip of the last few is the true one; a slip that lasts is the output's.
-    slips[slipCount % kSlipWindow] = wallAt - base + syncOffset - musicAt;
+    const double music = handover.heardAt(handover.wall) + MusicStream::deviceBufferSeconds();
+    slips[slipCount % kSlipWindow] = handover.wall - base + syncOffset - music;
     ++slipCount;
     if (slipCount < kSlipWindow)
         return;

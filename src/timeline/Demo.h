@@ -5,9 +5,17 @@
 // based at the first frame and again at every skip, so the picture cannot
 // drift; in followFrameClock mode (capture, the frame tool) from the frame
 // clock handed to render instead. Either way a scene sees 0 at its own start.
-// With music, the first frame lines the clock up with the music at whatever
-// scene the show starts, and the clock follows the music should the sound
-// output slip (a stalled device, a busy machine).
+// With music, the first frame lines the clock up with the music as it is
+// heard, at whatever scene the show starts, and the clock follows the music
+// should the sound output slip (a stalled device, a busy machine).
+//
+// The wall clock's scene time is taken for the moment the picture will be
+// shown (the reading plus the delay the last frames took to be drawn and
+// swapped, timeline/PictureDelay.h), against the music heard then (what was
+// handed to the output less the latency the output reports). The clock
+// counts from the device buffer the show asks for (40 ms): the time offset's
+// default, -0.04 s, takes that back, so the picture is in step with what is
+// heard; what the output reports beyond it, the clock counts itself.
 #pragma once
 
 #include "timeline/Effect.h"
@@ -16,6 +24,7 @@ class COverlayImage;
 class DataStore;
 class DemoResources;
 class MusicStream;
+class PictureDelay;
 class Scene;
 class ShowClock;
 struct ShellState;
@@ -50,6 +59,7 @@ public:
     MusicStream* music = nullptr;
     bool playMusic;
     bool firstFrame = true;
+    bool startingFrame = false; // the frame being drawn is the first
     Scene* scenes[kMaxScenes] = {};
     int current = 0;
     int count = 0;
@@ -59,14 +69,20 @@ public:
 
     // The clock.
     ShowClock* clock;           // the show's clock (tests may hand their own)
+    PictureDelay* delay;        // the delay to the shown picture, measured by the main loop
     double base = 0.0;          // seconds: the clock reading the time is based on
                                 // (wall, or frame clock in followFrameClock mode)
-    float timeOffset = -0.04f;  // seconds, option t
+    float timeOffset = -0.04f;  // seconds, option t: picture minus heard music, less the
+                                // 40 ms device buffer (the default puts them in step)
     float syncOffset = 0.0f;    // seconds: timeline time at the base
     bool attributesPushed = false;
 
 private:
-    double localTime(const Scene& scene, float frameClock) const;
+    // Scene time at clock reading `now` (wall or frame clock).
+    double localTime(const Scene& scene, double now) const;
+    // The clock reading the picture drawn now is for: the frame clock, or
+    // the wall clock at the moment the picture will be shown.
+    double pictureTime(float frameClock);
     void rebaseClock(float frameClock);
 
     // The soundtrack's part; each does nothing while there is no stream.

@@ -111,6 +111,45 @@ bool MusicStream::lastHandover(double& musicSeconds, double& wallSeconds)
     return true;
 }
 
+bool MusicStream::lastHandover(Handover& handover)
+{
+    platform::SoundHandover h;
+    if (!platform::soundStreamLastHandover(stream, h))
+        return false;
+    handover.music = h.samples / kRate;
+    handover.wall = platform::counterSeconds(h.counter);
+    handover.latency = h.latency;
+    return true;
+}
+
+double MusicStream::heardTime()
+{
+    Handover h;
+    if (lastHandover(h))
+        return h.heardAt(showClock().wallSeconds());
+    return platform::soundStreamGetSamples(stream) / kRate;
+}
+
+double MusicStream::deviceBufferSeconds()
+{
+    return kBufferMs * 0.001;
+}
+
+bool MusicStream::keepsRealTime() const
+{
+    return platform::soundOutput().keepsRealTime;
+}
+
+const char* MusicStream::outputName() const
+{
+    return platform::soundOutput().name;
+}
+
+bool MusicStream::latencyReported() const
+{
+    return platform::soundOutput().latencyReported;
+}
+
 double MusicStream::smoothTime()
 {
     double now = showClock().wallSeconds();

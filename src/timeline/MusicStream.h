@@ -39,6 +39,28 @@ public:
     // The last hand-over of sound to the device: the position it reached
     // (seconds of music) and when (ShowClock wall seconds). False before any.
     bool lastHandover(double& musicSeconds, double& wallSeconds);
+    // The same with the latency the output gave with it.
+    struct Handover {
+        double music = 0.0;   // seconds of music handed over
+        double wall = 0.0;    // ShowClock wall seconds
+        double latency = 0.0; // seconds until the last of it is heard
+        // Seconds of music heard at wall time `at`, while it plays on.
+        double heardAt(double at) const { return music - latency + (at - wall); }
+    };
+    bool lastHandover(Handover& handover);
+    // Seconds of music heard right now: the last hand-over less its latency,
+    // plus the wall time since. Before any hand-over: the position.
+    double heardTime();
+    // The device buffer the show asks for (kBufferMs), in seconds: where no
+    // output reports its latency, every hand-over counts this much.
+    static double deviceBufferSeconds();
+    // The output's positions move in real time (not on SDL's disk driver,
+    // which writes a file at a pace of its own): a clock may follow them.
+    bool keepsRealTime() const;
+    // What the sound plays through ("PulseAudio", "alsa", "dummy", ...), and
+    // whether that output reports its latency (else the device buffer counts).
+    const char* outputName() const;
+    bool latencyReported() const;
     // Waits (at most `longestWaitSeconds` of wall time) until the position
     // moves on, and returns the smoothed time right then: the exact position
     // at that moment. Returns a negative value when the stream is not playing

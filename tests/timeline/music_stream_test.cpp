@@ -3,11 +3,9 @@
 // in device-buffer steps; the smoothed clock; failures run silently and say
 // so once; the Demo's first frame with a start scene.
 //
-// The MP3 is a short fixture encoded by the synthesizer library: a rising
-// tone on the left and a falling one on the right, so that every position
-// in it is unique.
-#include "Mixer.h"
-#include "Mp3File.h"
+// The MP3 is the tests' short fixture (support/ToneMp3.h): a rising tone on
+// the left and a falling one on the right, so that every position in it is
+// unique.
 #include "platform/Clock.h"
 #include "platform/SoundStream.h"
 #include "render/COverlayImage.h"
@@ -15,6 +13,7 @@
 #include "support/GlContext.h"
 #include "support/TempFolder.h"
 #include "support/TestArchive.h"
+#include "support/ToneMp3.h"
 #include "timeline/Demo.h"
 #include "timeline/MusicStream.h"
 #include "timeline/Scene.h"
@@ -49,29 +48,12 @@ std::string tempFolder()
     return folder.path();
 }
 
-const std::vector<uint8_t>& fixtureMp3()
-{
-    static const std::vector<uint8_t> bytes = [] {
-        synth::StereoBuffer pcm;
-        const int frames = 3 * kRate;
-        for (int i = 0; i < frames; ++i) {
-            double t = double(i) / kRate;
-            pcm.left.push_back(static_cast<float>(0.3 * std::sin(2 * M_PI * (200 * t + 150 * t * t))));
-            pcm.right.push_back(static_cast<float>(0.3 * std::sin(2 * M_PI * (1500 * t - 200 * t * t))));
-        }
-        std::vector<uint8_t> out;
-        std::string error;
-        if (!synth::encodeMp3(pcm, 256, out, error)) ADD_FAILURE() << error;
-        return out;
-    }();
-    return bytes;
-}
+const std::vector<uint8_t>& fixtureMp3() { return testsupport::toneMp3(); }
 
 std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes)
 {
     std::string path = tempFolder() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    testsupport::writeBytes(path, bytes);
     return path;
 }
 

@@ -1,5 +1,6 @@
 // musicclock: its arguments are read whole, --help is not a scene, and a bad
-// argument is refused before any window or sound is opened.
+// argument is refused before any window or sound is opened; a short run says
+// what it measures through which output, and how.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,6 +56,24 @@ TEST(MusicClock, HelpAndBadArgumentsAreAnsweredBeforeAnythingPlays)
         EXPECT_EQ(run.out.find("sound:"), std::string::npos) << run.out;
     }
     EXPECT_NE(runMusicClock("--help").out.find("SDL_AUDIODRIVER=dummy"), std::string::npos);
+}
+
+TEST(MusicClock, AShortRunSaysWhatItMeasuredAndHow)
+{
+    // The tests' dummy output: plays nowhere, counts its 40 ms device buffer.
+    const ClockRun run = runMusicClock("7 1.5");
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const char* line : {
+             "musicclock: sound through dummy; no latency query there: every hand-over counts the 40 ms device "
+             "buffer\n",
+             "musicclock: the default time offset -0.04 s takes back the 40 ms device buffer; the clock counts the "
+             "rest of the latency and the delay to the shown picture\n",
+             "picture minus heard music: first ",
+             "musicclock: output latency at the hand-overs: median 40.00 ms",
+             "musicclock: clock reading to shown picture: median ",
+             "within 10 ms\n",
+         })
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
 }
 
 } // namespace

@@ -1,28 +1,40 @@
 // musicclock_main.cpp -- plays the soundtrack through the show's own Demo and
-// measures how far the picture's clock is from the music as heard.
+// measures, in the program's own model, how far the picture is from the
+// music as heard.
 //
 //   musicclock [START_SCENE [SECONDS]]     (defaults: 0, to the end of the show)
 //
 // START_SCENE is the scene to start at (0 to 7), SECONDS how long to measure
 // (wall time). Run from the build folder (it reads bzed.qx7 and the
-// soundtrack it names). It needs a sound device, or SDL_AUDIODRIVER=dummy
-// (which plays nowhere and keeps to the wall clock); without either there is
-// no music to measure. Without a display it draws off-screen.
-// The timeline holds stand-in scenes with the show's durations that only note
-// the time they are handed, so the Demo runs exactly as in the show (first
-// frame lined up with the music, following it should the output slip) at
-// about 60 frames a second whatever the machine. At every frame it compares
-// the timeline time the scene was handed (the default time offset included)
-// with the music heard at that moment: the last position handed to the
-// device, less the one device buffer (40 ms) not yet heard, plus the time
-// since. It prints the offset (picture minus music) every 20 s and, at the
-// end, its first, last, least, greatest and mean values and percentiles in
-// milliseconds. (While the output stalls nothing is heard; the frames then
-// count against the picture all the same.)
+// soundtrack it names). It needs a sound output -- a PulseAudio server, a
+// sound device, or SDL_AUDIODRIVER=dummy (which plays nowhere and keeps to
+// the wall clock); without one there is no music to measure. Without a
+// display it draws off-screen.
+//
+// The timeline holds stand-in scenes with the show's durations that only
+// note the time they are handed and take a few milliseconds, as drawing
+// would; each frame is swapped and its swap dated as the show's main loop
+// does, so the Demo runs exactly as in the show (first frame lined up with
+// the music, scene time taken for the moment the picture is shown, following
+// the music should the output slip). For every frame it compares the
+// timeline time the scene was handed (the default time offset included)
+// with the music heard when that frame's swap returned: the last position
+// handed to the output, less the latency the output gave with it
+// (PulseAudio reports it for our stream; on SDL the 40 ms device buffer),
+// plus the time since. It prints the offset (picture minus music) every 20 s
+// and, at the end, its first, last, least, greatest and mean values and
+// percentiles in milliseconds, the pace of picture and music against the
+// wall clock, the latencies the output reported and the delays from clock
+// reading to shown picture. (While the output stalls nothing is heard; the
+// frames then count against the picture all the same.) What reaches a
+// listener and a screen is not seen here: that takes a measure from outside
+// the program.
 #include "platform/Display.h"
+#include "platform/SoundStream.h"
 #include "resources/DemoResources.h"
 #include "timeline/Demo.h"
 #include "timeline/MusicStream.h"
+#include "timeline/PictureDelay.h"
 #include "timeline/Scene.h"
 #include "timeline/ShowClock.h"
 
@@ -32,24 +44,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr double kBuffer = 0.040; // seconds handed to the device at a time
 constexpr int kSceneCount = 8;
+constexpr auto kDrawing = std::chrono::milliseconds(6); // what a stand-in frame takes
 
 const char* const kUsage =
     "usage: musicclock [START_SCENE [SECONDS]]\n"
     "  plays the soundtrack through the show's sequencer and prints how far the\n"
-    "  picture's clock is from the music as heard, every 20 s and at the end.\n"
+    "  picture's clock is from the music as heard, every 20 s and at the end:\n"
+    "  the program's own model (what the output reports of its latency, the\n"
+    "  delay to the end of each swap), not a measure from outside.\n"
     "  START_SCENE  the scene to start at, 0 (intro) to 7 (end); default 0\n"
     "  SECONDS      how long to measure, in seconds of wall time; default to the\n"
     "               end of the show\n"
-    "  Run from the build folder. Needs a sound device, or SDL_AUDIODRIVER=dummy\n"
-    "  (plays nowhere, keeps to the wall clock). Without a display it draws\n"
-    "  off-screen.\n";
+    "  Run from the build folder. Needs a sound output: a PulseAudio server, a\n"
+    "  sound device, or SDL_AUDIODRIVER=dummy (plays nowhere, keeps to the wall\n"
+    "  clock). Without a display it draws off-screen.\n";
 
 // A whole-text number: strtol/strtod must read all of it.
 bool readScene(const char* text, int& scene)
@@ -74,6 +89,7 @@ struct StandIn : Scene {
     int render(float t) override
     {
         handed = t;
+        std::this_thread::sleep_for(kDrawing);
         return t >= duration ? 1 : 0;
     }
     float handed = 0.0f;
@@ -111,44 +127,65 @@ int main(int argc, char** argv)
         return 1;
     }
     DemoResources resources;
+    std::vector<std::unique_ptr<StandIn>> standIns; // outlive the Demo, which points at them
     Demo demo(&resources, true);
     const int beats[] = {32, 32, 32, 32, 32, 64, 96, 132};
     for (int b : beats)
-        demo.append(new StandIn(&resources, b));
+        standIns.push_back(std::make_unique<StandIn>(&resources, b));
+    for (const auto& scene : standIns)
+        demo.append(scene.get());
     demo.setScene(startScene);
     if (!demo.music || !demo.music->playing()) {
-        std::printf("musicclock: no music to measure (it needs a sound device, or SDL_AUDIODRIVER=dummy)\n");
+        std::printf("musicclock: no music to measure (it needs a sound output: a PulseAudio server, a sound "
+                    "device, or SDL_AUDIODRIVER=dummy)\n");
         return 1;
     }
     // The show's three-second pause after loading.
     std::this_thread::sleep_for(std::chrono::seconds(3));
 
     const ShowClock& clock = showClock();
+    std::printf("musicclock: sound through %s; %s\n", demo.music->outputName(),
+                demo.music->latencyReported()
+                    ? "its latency as the server reports it for our stream, at every hand-over"
+                    : "no latency query there: every hand-over counts the 40 ms device buffer");
+    std::printf("musicclock: the default time offset %.2f s takes back the 40 ms device buffer; "
+                "the clock counts the rest of the latency and the delay to the shown picture\n",
+                demo.timeOffset);
     double first = 0, last = 0, least = 1e9, most = -1e9, sum = 0;
-    std::vector<double> offsets;
+    std::vector<double> offsets, latencies, delays;
     long frames = 0;
     double nextPrint = 20.0 * std::ceil(demo.scenes[demo.current]->start / 20.0 + 1e-9);
-    double began = -1.0, ended = -1.0, firstPicture = 0, lastPicture = 0;
+    double began = -1.0, ended = -1.0, firstPicture = 0, lastPicture = 0, firstHeard = 0, lastHeard = 0;
+    double lastLatencyAt = -1.0;
     for (;;) {
         int current = demo.current;
         if (demo.render(0.0f) == 1)
             break;
+        platform::swapBuffers();
+        const double shownAt = clock.wallSeconds();
+        pictureDelay().shown(shownAt);
         StandIn* scene = static_cast<StandIn*>(demo.scenes[current]);
-        double now = clock.wallSeconds();
-        double musicAt = 0, handedAt = 0;
-        if (!demo.music->lastHandover(musicAt, handedAt))
+        MusicStream::Handover handover;
+        if (!demo.music->lastHandover(handover))
             continue;
-        double heard = musicAt - kBuffer + (now - handedAt);
-        double picture = scene->handed + scene->start;
-        double offset = (picture - heard) * 1000.0; // ms
+        if (handover.wall != lastLatencyAt) {
+            latencies.push_back(handover.latency * 1000.0);
+            lastLatencyAt = handover.wall;
+        }
+        delays.push_back(pictureDelay().last() * 1000.0);
+        const double heard = handover.heardAt(shownAt);
+        const double picture = scene->handed + scene->start;
+        const double offset = (picture - heard) * 1000.0; // ms
         if (frames == 0) {
             first = offset;
-            began = now;
+            began = shownAt;
             firstPicture = picture;
+            firstHeard = heard;
         }
         last = offset;
-        ended = now;
+        ended = shownAt;
         lastPicture = picture;
+        lastHeard = heard;
         least = std::min(least, offset);
         most = std::max(most, offset);
         sum += offset;
@@ -159,20 +196,36 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             nextPrint += 20.0;
         }
-        if (now - began > seconds)
+        if (shownAt - began > seconds)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
+    auto percentile = [](std::vector<double>& v, double q) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
+    };
     std::printf("musicclock: %ld frames; picture minus heard music: first %.2f ms, last %.2f ms, "
                 "least %.2f, greatest %.2f, mean %.2f ms\n",
                 frames, first, last, least, most, frames ? sum / frames : 0.0);
-    // A show that follows a device playing at the wrong pace runs at that pace.
-    if (ended > began)
+    // A show that follows an output playing at the wrong pace runs at that pace.
+    if (ended > began) {
         std::printf("musicclock: the picture moved %.2f s in %.2f s of wall time (%.1f %% of real time)\n",
                     lastPicture - firstPicture, ended - began, 100.0 * (lastPicture - firstPicture) / (ended - began));
+        std::printf("musicclock: the music heard moved %.2f s (%.1f %% of real time)\n", lastHeard - firstHeard,
+                    100.0 * (lastHeard - firstHeard) / (ended - began));
+    }
+    if (!latencies.empty())
+        std::printf("musicclock: output latency at the hand-overs: median %.2f ms (10th %.2f, 90th %.2f), "
+                    "%zu hand-overs%s\n",
+                    percentile(latencies, 0.5), percentile(latencies, 0.1), percentile(latencies, 0.9),
+                    latencies.size(), demo.music->latencyReported() ? "" : " (the device buffer, not a measure)");
+    if (demo.music->latencyReported())
+        std::printf("musicclock: the output ran dry %ld times\n", platform::soundOutput().underflows);
+    if (!delays.empty())
+        std::printf("musicclock: clock reading to shown picture: median %.2f ms (10th %.2f, 90th %.2f)\n",
+                    percentile(delays, 0.5), percentile(delays, 0.1), percentile(delays, 0.9));
     if (!offsets.empty()) {
-        std::sort(offsets.begin(), offsets.end());
-        auto at = [&](double q) { return offsets[static_cast<size_t>(q * (offsets.size() - 1))]; };
+        auto at = [&](double q) { return percentile(offsets, q); };
         long inStep = std::count_if(offsets.begin(), offsets.end(), [](double o) { return o >= -10 && o <= 10; });
         std::printf("musicclock: percentiles 0.1 %.2f, 1 %.2f, 50 %.2f, 99 %.2f, 99.9 %.2f ms; "
                     "%ld of %ld frames (%.2f %%) within 10 ms\n",
