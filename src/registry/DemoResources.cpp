@@ -1,6 +1,6 @@
 // DemoResources.cpp -- what each shared name creates, in the order the
 // names are tested.
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 
 #include "render/CopyScreenTexture.h"
 #include "render/DsdtEffect.h"

@@ -3,7 +3,7 @@
 
 #include "model/MathHelpers.h"
 #include "model/Random.h"
-#include "platform/SubmitFlush.h"
+#include "platform/sdl/SubmitFlush.h"
 
 #include <GL/gl.h>
 

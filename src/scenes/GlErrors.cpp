@@ -1,5 +1,5 @@
 // GlErrors.cpp -- printing and counting pending GL errors.
-#include "timeline/GlErrors.h"
+#include "scenes/GlErrors.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

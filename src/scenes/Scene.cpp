@@ -1,8 +1,8 @@
 // Scene.cpp -- shared resources, beat clock, rhythm pulse and one-shot grab.
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 
-#include "platform/SubmitFlush.h"
-#include "resources/DemoResources.h"
+#include "platform/sdl/SubmitFlush.h"
+#include "registry/DemoResources.h"
 
 #include "render/CopyScreenTexture.h"
 #include "swf/swfScript.h"

@@ -7,7 +7,7 @@
 // "white" flag through `white` when the scene becomes current.
 #pragma once
 
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 class DemoResources;
 class swfScript;
@@ -34,7 +34,7 @@ public:
     virtual void warmUp() {}
 
     // Hands the driver the drawing submitted so far when a flush is due (see
-    // platform/SubmitFlush.h): called between passes, it lets llvmpipe's
+    // platform/sdl/SubmitFlush.h): called between passes, it lets llvmpipe's
     // threads draw while the rest of the frame is submitted.
     static void flushIfDue();
 

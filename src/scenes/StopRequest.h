@@ -4,7 +4,7 @@
 // frames then ends the run as it does for any stop.
 #pragma once
 
-#include "platform/StopRequest.h"
+#include "platform/sdl/StopRequest.h"
 
 inline bool stopRequested()
 {

@@ -1,9 +1,9 @@
 // TextModel.cpp -- mesh loading, key lattices, free-form deformation, wireframe.
-#include "model/TextModel.h"
+#include "scenes/TextModel.h"
 
 #include "model/MathHelpers.h"
 #include "model/Random.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 
 #include <GL/gl.h>
 #include <lib3ds/file.h>

@@ -1,5 +1,5 @@
 // TextModelBzed.cpp -- key shapes 1 and 3 push the rows by 5·h, following sin.
-#include "model/TextModelBzed.h"
+#include "scenes/TextModelBzed.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,7 @@
 // TextModelBzed.h -- the "b-zed.3ds" logo: turned 20 degrees, two pushed key shapes.
 #pragma once
 
-#include "model/TextModel.h"
+#include "scenes/TextModel.h"
 
 class TextModelBzed : public TextModel {
 public:

@@ -1,5 +1,5 @@
 // TextModelQx7.cpp -- key shapes 1 to 3 push the rows by 10·h, following cos.
-#include "model/TextModelQx7.h"
+#include "scenes/TextModelQx7.h"
 
 #include <GL/gl.h>
 

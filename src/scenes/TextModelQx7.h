@@ -1,7 +1,7 @@
 // TextModelQx7.h -- the "qx7.3ds" logo: turned 30 degrees, three pushed key shapes.
 #pragma once
 
-#include "model/TextModel.h"
+#include "scenes/TextModel.h"
 
 class TextModelQx7 : public TextModel {
 public:

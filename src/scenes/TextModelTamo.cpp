@@ -1,6 +1,6 @@
 // TextModelTamo.cpp -- key shapes 1 and 3 push the rows by 20·h, following sin;
 // the frame and the floor drawn in immediate mode (a few dozen lines).
-#include "model/TextModelTamo.h"
+#include "scenes/TextModelTamo.h"
 
 #include "model/MathHelpers.h"
 

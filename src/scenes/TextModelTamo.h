@@ -3,7 +3,7 @@
 // units in front, and the grid of lines that sweeps across that square.
 #pragma once
 
-#include "model/TextModel.h"
+#include "scenes/TextModel.h"
 
 class TextModelTamo : public TextModel {
 public:

@@ -5,19 +5,19 @@
 // options.
 #include "timeline/Demo.h"
 
-#include "platform/Display.h"
-#include "platform/GlExtensions.h"
+#include "platform/sdl/Display.h"
+#include "platform/glext/GlExtensions.h"
 #include "model/Random.h"
-#include "platform/SoundStream.h"
-#include "platform/StopRequest.h"
+#include "platform/sdl/SoundStream.h"
+#include "platform/sdl/StopRequest.h"
 #include "render/COverlayImage.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "resources/KeyValueFile.h"
 #include "resources/TextureHolder.h"
 #include "scenes/SceneFactory.h"
 #include "shell/ShellState.h"
 #include "timeline/MusicStream.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 #include "timeline/ShowClock.h"
 
 #include <GL/gl.h>

@@ -10,7 +10,7 @@
 // output slip (a stalled device, a busy machine).
 #pragma once
 
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 class COverlayImage;
 class DataStore;

@@ -8,16 +8,16 @@
 // in it is unique.
 #include "Mixer.h"
 #include "Mp3File.h"
-#include "platform/Clock.h"
-#include "platform/SoundStream.h"
+#include "platform/sdl/Clock.h"
+#include "platform/sdl/SoundStream.h"
 #include "render/COverlayImage.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "support/GlContext.h"
 #include "support/TempFolder.h"
 #include "support/TestArchive.h"
 #include "timeline/Demo.h"
 #include "timeline/MusicStream.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 #include "timeline/ShowClock.h"
 
 #include <GL/gl.h>

@@ -19,11 +19,11 @@
 // end, its first, last, least, greatest and mean values and percentiles in
 // milliseconds. (While the output stalls nothing is heard; the frames then
 // count against the picture all the same.)
-#include "platform/Display.h"
-#include "resources/DemoResources.h"
+#include "platform/sdl/Display.h"
+#include "registry/DemoResources.h"
 #include "timeline/Demo.h"
 #include "timeline/MusicStream.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 #include "timeline/ShowClock.h"
 
 #include <algorithm>

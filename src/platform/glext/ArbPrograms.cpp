@@ -1,5 +1,5 @@
 // ArbPrograms.cpp -- looks the ARB program entry points up through SDL.
-#include "platform/ArbPrograms.h"
+#include "platform/glext/ArbPrograms.h"
 
 #include <SDL.h>
 

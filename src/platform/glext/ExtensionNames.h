@@ -3,7 +3,7 @@
 //
 // The GL library exports only core entry points, so a call written with the
 // extension's suffix (glActiveTextureARB, glSecondaryColor3fEXT, ...) would
-// not link. Including this header (platform/NvidiaGl.h includes it) maps
+// not link. Including this header (platform/glext/NvidiaGl.h includes it) maps
 // each such name to its core twin, which has the same meaning.
 #pragma once
 

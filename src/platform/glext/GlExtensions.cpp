@@ -1,8 +1,8 @@
 // GlExtensions.cpp -- extension test over the driver's extension strings
 // and SDL's entry-point lookup.
-#include "platform/GlExtensions.h"
+#include "platform/glext/GlExtensions.h"
 
-#include "platform/SdlDisplay.h"
+#include "platform/sdl/SdlDisplay.h"
 
 #include <SDL.h>
 #include <GL/gl.h>

@@ -1,11 +1,11 @@
 // NvParse.cpp -- the program compiler entry (nvparse), its error list, the
 // deferred program loads and the core GL calls that take NVIDIA or SGIX enums.
 #define QX_NVIDIA_GL_IMPLEMENTATION
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 
-#include "platform/ArbPrograms.h"
-#include "platform/NvidiaLayer.h"
-#include "platform/SubmitFlush.h"
+#include "platform/glext/ArbPrograms.h"
+#include "platform/glext/NvidiaLayer.h"
+#include "platform/sdl/SubmitFlush.h"
 
 #include <algorithm>
 #include <cstdio>

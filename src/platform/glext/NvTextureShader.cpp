@@ -9,10 +9,10 @@
 // goes through MODULATE, so the fragment is the primary colour times the
 // samples. Fog is applied as fixed-function fog would.
 #define QX_NVIDIA_GL_IMPLEMENTATION
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 
-#include "platform/ArbPrograms.h"
-#include "platform/NvidiaLayer.h"
+#include "platform/glext/ArbPrograms.h"
+#include "platform/glext/NvidiaLayer.h"
 
 #include <SDL.h>
 

@@ -2,11 +2,11 @@
 // program names, binding, c[] parameters, matrix tracking and the NV
 // attribute aliasing. Programs are translated by VertexProgramTranslator.
 #define QX_NVIDIA_GL_IMPLEMENTATION
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 
-#include "platform/ArbPrograms.h"
-#include "platform/NvidiaLayer.h"
-#include "platform/VertexProgramTranslator.h"
+#include "platform/glext/ArbPrograms.h"
+#include "platform/glext/NvidiaLayer.h"
+#include "platform/glext/VertexProgramTranslator.h"
 
 #include <cstdio>
 #include <cstring>

@@ -15,7 +15,7 @@
 // Errors of the last nvparse() call are read with nvparse_get_errors().
 #pragma once
 
-#include "platform/ExtensionNames.h"
+#include "platform/glext/ExtensionNames.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -1,5 +1,5 @@
 // NvidiaLayer.h -- what the parts of the NVIDIA layer share among
-// themselves (platform files only; the engine uses platform/NvidiaGl.h).
+// themselves (platform files only; the engine uses platform/glext/NvidiaGl.h).
 #pragma once
 
 #include <GL/gl.h>

@@ -1,5 +1,5 @@
 // RenderbufferTarget.cpp -- colour and depth renderbuffers on one framebuffer.
-#include "platform/RenderbufferTarget.h"
+#include "platform/glext/RenderbufferTarget.h"
 
 #include <GL/glext.h>
 

@@ -1,6 +1,6 @@
 // VertexProgramTranslator.cpp -- "!!VP1.0" to "!!ARBvp1.0", instruction by
 // instruction (every VP1.0 opcode exists in ARB with the same meaning).
-#include "platform/VertexProgramTranslator.h"
+#include "platform/glext/VertexProgramTranslator.h"
 
 #include <cctype>
 #include <cstdio>

@@ -4,10 +4,10 @@
 // and the bottom row first, which is how AVI stores upright bitmaps. The
 // compressors take pictures top row first, so their frames are turned over
 // (and, for Ut Video, split into planes) on the way in.
-#include "platform/AviWriter.h"
+#include "platform/media/AviWriter.h"
 
-#include "platform/MediaOutput.h"
-#include "platform/SerialWorker.h"
+#include "platform/media/MediaOutput.h"
+#include "platform/media/SerialWorker.h"
 
 extern "C" {
 #include <libswscale/swscale.h>

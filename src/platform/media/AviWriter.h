@@ -45,7 +45,7 @@ public:
     // be written (the file is then given up, see abandon).
     bool writeFrame(const unsigned char* pixels);
     // Finishes the file (index and headers), checks that it reads back and
-    // puts it in place under its name (platform/MediaOutput.h: until then it
+    // puts it in place under its name (platform/media/MediaOutput.h: until then it
     // is written under a temporary name, and a second writer of the same
     // name is refused at open). A closed writer is never written again:
     // writeFrame does nothing until the next open. False when finishing

@@ -1,5 +1,5 @@
 // MediaOutput.cpp -- container and encoders on libavformat and libavcodec.
-#include "platform/MediaOutput.h"
+#include "platform/media/MediaOutput.h"
 
 extern "C" {
 #include <libswscale/swscale.h>

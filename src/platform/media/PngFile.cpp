@@ -1,5 +1,5 @@
 // PngFile.cpp -- PNG writing through libpng's write structures.
-#include "shell/PngFile.h"
+#include "platform/media/PngFile.h"
 
 #include <png.h>
 

@@ -1,5 +1,5 @@
 // SerialWorker.cpp -- the job queue and its thread.
-#include "platform/SerialWorker.h"
+#include "platform/media/SerialWorker.h"
 
 namespace platform {
 

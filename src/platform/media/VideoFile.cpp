@@ -4,10 +4,10 @@
 // fixed number of threads and slices, and bit-exact muxing and scaling.
 // Converting and compressing run on the writer's own thread (and the
 // encoder's), so the next frame is drawn meanwhile.
-#include "platform/VideoFile.h"
+#include "platform/media/VideoFile.h"
 
-#include "platform/MediaOutput.h"
-#include "platform/SerialWorker.h"
+#include "platform/media/MediaOutput.h"
+#include "platform/media/SerialWorker.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

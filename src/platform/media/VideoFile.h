@@ -4,7 +4,7 @@
 //   name ending in .mp4  MP4: H.264 (libx264, yuv420p, CRF 18) and AAC
 //   name ending in .mkv  Matroska: FFV1 (lossless RGB) and FLAC
 // Any other name is refused. The name is a file path, never a protocol URL;
-// the file appears under it only once it is finished (platform/MediaOutput.h).
+// the file appears under it only once it is finished (platform/media/MediaOutput.h).
 //
 // Pictures come in as glReadPixels delivers them with GL_BGRA (bottom row
 // first); sound as interleaved stereo 16-bit samples. Frame n starts at

@@ -1,5 +1,5 @@
 // Clock.cpp -- clocks on SDL's performance counter.
-#include "platform/Clock.h"
+#include "platform/sdl/Clock.h"
 
 #include <SDL.h>
 

@@ -1,10 +1,10 @@
 // Display.cpp -- window, context and picture target on SDL2 and OpenGL.
-#include "platform/Display.h"
+#include "platform/sdl/Display.h"
 
-#include "platform/NvidiaLayer.h"
-#include "platform/RenderbufferTarget.h"
-#include "platform/SdlDisplay.h"
-#include "platform/SubmitFlush.h"
+#include "platform/glext/NvidiaLayer.h"
+#include "platform/glext/RenderbufferTarget.h"
+#include "platform/sdl/SdlDisplay.h"
+#include "platform/sdl/SubmitFlush.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>

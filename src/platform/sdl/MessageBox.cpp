@@ -1,8 +1,8 @@
 // MessageBox.cpp -- message boxes through SDL, or standard error off-screen.
-#include "platform/MessageBox.h"
+#include "platform/sdl/MessageBox.h"
 
-#include "platform/Display.h"
-#include "platform/SdlDisplay.h"
+#include "platform/sdl/Display.h"
+#include "platform/sdl/SdlDisplay.h"
 
 #include <SDL.h>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // text becomes character messages. As on Windows, Escape, Return, Backspace
 // and Tab also produce a character message of their own. Alt+Enter becomes
 // the message that switches between full screen and the window.
-#include "platform/Messages.h"
+#include "platform/sdl/Messages.h"
 
 #include <SDL.h>
 #include <deque>

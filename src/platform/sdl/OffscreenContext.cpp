@@ -1,10 +1,10 @@
 // OffscreenContext.cpp -- second SDL/GL context on the window plus one
 // framebuffer object inside it.
-#include "platform/OffscreenContext.h"
+#include "platform/sdl/OffscreenContext.h"
 
-#include "platform/NvidiaLayer.h"
-#include "platform/SdlDisplay.h"
-#include "platform/SubmitFlush.h"
+#include "platform/glext/NvidiaLayer.h"
+#include "platform/sdl/SdlDisplay.h"
+#include "platform/sdl/SubmitFlush.h"
 
 #include <SDL.h>
 #include <GL/glext.h>

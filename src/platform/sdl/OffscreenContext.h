@@ -9,7 +9,7 @@
 // (clear colour, matrices, blending, viewport) is its own.
 #pragma once
 
-#include "platform/RenderbufferTarget.h"
+#include "platform/glext/RenderbufferTarget.h"
 
 namespace platform {
 

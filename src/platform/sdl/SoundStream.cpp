@@ -11,7 +11,7 @@
 // to the wall clock instead: each callback hands over what the time since
 // the channel started playing asks for, the surplus decoded and dropped, so
 // a show that follows its music runs in real time there too.
-#include "platform/SoundStream.h"
+#include "platform/sdl/SoundStream.h"
 
 #include <SDL.h>
 #include <mpg123.h>

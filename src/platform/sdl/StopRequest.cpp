@@ -1,5 +1,5 @@
 // StopRequest.cpp -- the stop request's one word.
-#include "platform/StopRequest.h"
+#include "platform/sdl/StopRequest.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // SubmitFlush.cpp -- the periodic flush on a monotonic clock.
-#include "platform/SubmitFlush.h"
+#include "platform/sdl/SubmitFlush.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
