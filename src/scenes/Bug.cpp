@@ -4,7 +4,7 @@
 #include "model/MathHelpers.h"
 #include "model/Random.h"
 #include "platform/glext/NvidiaGl.h"
-#include "platform/sdl/SubmitFlush.h"
+#include "platform/glext/SubmitFlush.h"
 #include "registry/DemoResources.h"
 #include "scenes/FractalTerrain.h"
 #include "scenes/StopRequest.h"

@@ -2,7 +2,7 @@
 #include "scenes/GreetsScene.h"
 
 #include "model/MathHelpers.h"
-#include "platform/sdl/SubmitFlush.h"
+#include "platform/glext/SubmitFlush.h"
 #include "render/CopyScreenTexture.h"
 #include "render/PBuffer.h"
 #include "registry/DemoResources.h"

@@ -1,7 +1,7 @@
 // Scene.cpp -- shared resources, beat clock, rhythm pulse and one-shot grab.
 #include "scenes/Scene.h"
 
-#include "platform/sdl/SubmitFlush.h"
+#include "platform/glext/SubmitFlush.h"
 #include "registry/DemoResources.h"
 
 #include "render/CopyScreenTexture.h"

@@ -34,7 +34,7 @@ public:
     virtual void warmUp() {}
 
     // Hands the driver the drawing submitted so far when a flush is due (see
-    // platform/sdl/SubmitFlush.h): called between passes, it lets llvmpipe's
+    // platform/glext/SubmitFlush.h): called between passes, it lets llvmpipe's
     // threads draw while the rest of the frame is submitted.
     static void flushIfDue();
 

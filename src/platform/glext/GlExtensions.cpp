@@ -2,8 +2,6 @@
 // and SDL's entry-point lookup.
 #include "platform/glext/GlExtensions.h"
 
-#include "platform/sdl/SdlDisplay.h"
-
 #include <SDL.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -90,7 +88,9 @@ bool driverHas(const std::set<std::string>& driver, const char* alternatives)
 
 bool available(const std::string& name, const std::set<std::string>& driver)
 {
-    if (!sdlWindowContext() || SDL_GL_GetCurrentContext() == nullptr)
+    // A current context means the display's window context exists: the
+    // off-screen contexts are made from it and cannot be current without it.
+    if (SDL_GL_GetCurrentContext() == nullptr)
         return false;
     for (const Requirement& r : kRequirements) {
         if (name != r.name)

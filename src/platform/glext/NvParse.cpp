@@ -5,7 +5,7 @@
 
 #include "platform/glext/ArbPrograms.h"
 #include "platform/glext/NvidiaLayer.h"
-#include "platform/sdl/SubmitFlush.h"
+#include "platform/glext/SubmitFlush.h"
 
 #include <algorithm>
 #include <cstdio>

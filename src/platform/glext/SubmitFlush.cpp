@@ -1,5 +1,5 @@
 // SubmitFlush.cpp -- the periodic flush on a monotonic clock.
-#include "platform/sdl/SubmitFlush.h"
+#include "platform/glext/SubmitFlush.h"
 
 #include <SDL.h>
 #include <GL/gl.h>

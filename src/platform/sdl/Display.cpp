@@ -4,7 +4,7 @@
 #include "platform/glext/NvidiaLayer.h"
 #include "platform/glext/RenderbufferTarget.h"
 #include "platform/sdl/SdlDisplay.h"
-#include "platform/sdl/SubmitFlush.h"
+#include "platform/glext/SubmitFlush.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
