@@ -6,6 +6,7 @@
 #include "support/GlContext.h"
 #include "support/TempFolder.h"
 #include "timeline/Demo.h"
+#include "timeline/LoadingScreen.h"
 #include "scenes/Scene.h"
 
 #include <GL/gl.h>
