@@ -1,7 +1,7 @@
 // BenchContext.cpp -- one headless context for every benchmark.
 #include "BenchContext.h"
 
-#include "platform/Display.h"
+#include "platform/sdl/Display.h"
 
 #include <cstdlib>
 

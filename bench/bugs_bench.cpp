@@ -4,9 +4,9 @@
 // cost), the terrain, and the whole scene played once.
 // Run from the build folder: the swarm's program comes from the archive.
 #include "BenchContext.h"
-#include "platform/Display.h"
-#include "platform/NvidiaGl.h"
-#include "resources/DemoResources.h"
+#include "platform/sdl/Display.h"
+#include "platform/glext/NvidiaGl.h"
+#include "registry/DemoResources.h"
 #include "scenes/Bug.h"
 #include "scenes/BugsScene.h"
 #include "scenes/FractalTerrain.h"

@@ -1,8 +1,8 @@
 // What capture costs per recorded frame: the read-back of the 640x480
 // picture on the real driver, and each compressor keeping up with a stream
 // of show-like pictures (thin glowing lines on black).
-#include "platform/AviWriter.h"
-#include "platform/Display.h"
+#include "platform/media/AviWriter.h"
+#include "platform/sdl/Display.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -3,8 +3,8 @@
 // melt, and the terrain's lattice. Run from the build folder (the archive).
 #include "BenchContext.h"
 #include "model/Mat4.h"
-#include "platform/Display.h"
-#include "resources/DemoResources.h"
+#include "platform/sdl/Display.h"
+#include "registry/DemoResources.h"
 #include "scenes/CreditsScene.h"
 #include "scenes/FractalTerrain.h"
 #include "scenes/NamesEffect.h"

@@ -4,7 +4,7 @@
 //   cd build && SDL_VIDEODRIVER=offscreen ./quorvex_bench --benchmark_filter=DataStore
 #include "ImageKit.h"
 #include "Packer.h"
-#include "platform/Display.h"
+#include "platform/sdl/Display.h"
 #include "resources/DataStore.h"
 #include "resources/TextureHolder.h"
 

@@ -3,8 +3,8 @@
 // its line draw through the vertex program, and whole frames of both
 // movements. Runs from the build folder (the show's archive).
 #include "BenchContext.h"
-#include "platform/Display.h"
-#include "resources/DemoResources.h"
+#include "platform/sdl/Display.h"
+#include "registry/DemoResources.h"
 #include "scenes/EndScene.h"
 #include "scenes/TentacleEffect.h"
 

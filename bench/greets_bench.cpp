@@ -2,8 +2,8 @@
 // whole scene played through (with its longest frame), and the fifteen
 // flashing rings of one camera pass.
 #include "BenchContext.h"
-#include "platform/Display.h"
-#include "resources/DemoResources.h"
+#include "platform/sdl/Display.h"
+#include "registry/DemoResources.h"
 #include "scenes/FlashRing.h"
 #include "scenes/GreetsScene.h"
 

@@ -5,8 +5,8 @@
 // Run from the build folder (the scene reads the show's archive):
 //   cd build && ./quorvex_bench --benchmark_filter=LineCube
 #include "BenchContext.h"
-#include "platform/Display.h"
-#include "resources/DemoResources.h"
+#include "platform/sdl/Display.h"
+#include "registry/DemoResources.h"
 #include "scenes/LineCubeScene.h"
 #include "scenes/SplineRibbons.h"
 

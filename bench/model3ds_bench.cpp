@@ -8,7 +8,7 @@
 #include "curves/ClosedBSpline.h"
 #include "model/Model3ds.h"
 #include "model/Random.h"
-#include "platform/Display.h"
+#include "platform/sdl/Display.h"
 #include "resources/DataStore.h"
 
 #include <GL/gl.h>

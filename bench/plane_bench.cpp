@@ -6,8 +6,8 @@
 // Reads the show's archive; run from the build folder:
 //   cd build && ./quorvex_bench --benchmark_filter=Plane
 #include "BenchContext.h"
-#include "platform/Display.h"
-#include "resources/DemoResources.h"
+#include "platform/sdl/Display.h"
+#include "registry/DemoResources.h"
 #include "scenes/PlaneScene.h"
 
 #include <GL/gl.h>

@@ -1,7 +1,7 @@
 // Costs of the render services on the real driver: the animated offset map,
 // one distortion pass, and a switch into the pbuffer's context and back.
 #include "BenchContext.h"
-#include "platform/Display.h"
+#include "platform/sdl/Display.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
 #include "render/PBuffer.h"

@@ -1,7 +1,7 @@
 // Cost of one grab of the 640x480 picture into a screen-copy texture (what a
 // scene's one-time "Capture" grab does), on the real driver.
 #include "BenchContext.h"
-#include "platform/Display.h"
+#include "platform/sdl/Display.h"
 #include "render/CopyScreenTexture.h"
 
 #include <GL/gl.h>

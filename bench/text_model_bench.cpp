@@ -2,8 +2,8 @@
 // lattice blend and the 64-point Bezier volume over every mesh point.
 //
 // Reads "tamo.3ds" from the show's archive; run from the build folder.
-#include "model/TextModelTamo.h"
-#include "resources/DemoResources.h"
+#include "scenes/TextModelTamo.h"
+#include "registry/DemoResources.h"
 
 #include <benchmark/benchmark.h>
 

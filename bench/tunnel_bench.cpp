@@ -4,10 +4,10 @@
 // 20 ms steps through the scene (mean and longest).
 //   cd build && ./quorvex_bench --benchmark_filter=Tunnel
 #include "BenchContext.h"
-#include "platform/Display.h"
+#include "platform/sdl/Display.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "scenes/TunnelEffect.h"
 #include "scenes/TunnelScene.h"
 

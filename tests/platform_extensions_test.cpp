@@ -1,6 +1,6 @@
 // The start-up extension test: what the show asks for is present on this
 // driver (through the NVIDIA layer where needed); unknown names are listed.
-#include "platform/GlExtensions.h"
+#include "platform/glext/GlExtensions.h"
 #include "support/GlContext.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // advance at the real rate, its latency as the server reports it is
 // plausible, and the music heard (position less latency) keeps to the wall
 // clock. Skips, saying why, where no daemon can start.
-#include "platform/Clock.h"
-#include "platform/SoundStream.h"
+#include "platform/sdl/Clock.h"
+#include "platform/sdl/SoundStream.h"
 #include "support/TempFolder.h"
 #include "support/ToneMp3.h"
 

@@ -1,7 +1,7 @@
 // Texture-shader programs through the layer: what they draw matches the
 // fixed-function pipeline (colour and fog), they work from a display list,
 // and malformed texts give errors.
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 #include "support/GlContext.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // Vertex programs in the NV language, run on the driver through the layer:
 // every instruction on known inputs, the NV register rules, attribute
 // aliasing, tracked matrices, and malformed texts.
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 #include "support/GlContext.h"
 #include "support/TestArchive.h"
 

@@ -7,7 +7,7 @@
 // colour, blending or depth state: the caller sets those.
 #pragma once
 
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 #include <GL/gl.h>
 

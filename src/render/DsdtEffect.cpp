@@ -1,7 +1,7 @@
 // DsdtEffect.cpp -- offset-texture distortion over the whole picture.
 #include "render/DsdtEffect.h"
 
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 #include "render/OffsetMap.h"
 #include "resources/TextureHolder.h"
 

@@ -16,7 +16,7 @@
 
 #include "render/CopyScreenTexture.h"
 #include "resources/DisplayListHolder.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 class OffsetMap;
 

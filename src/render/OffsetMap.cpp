@@ -3,7 +3,7 @@
 
 #include "model/MathHelpers.h"
 #include "model/Random.h"
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 // create it or to switch contexts ends the process with exit code -1.
 #pragma once
 
-#include "platform/OffscreenContext.h"
+#include "platform/sdl/OffscreenContext.h"
 
 class PBuffer {
 public:

@@ -2,8 +2,8 @@
 // generation for the lookups.
 #include "render/ShadowLight.h"
 
-#include "platform/Display.h"
-#include "platform/NvidiaGl.h"
+#include "platform/sdl/Display.h"
+#include "platform/glext/NvidiaGl.h"
 #include "render/PBuffer.h"
 
 #include <GL/glu.h>

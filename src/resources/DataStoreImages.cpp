@@ -4,7 +4,7 @@
 // image is decoded once into a temporary buffer that goes right after upload.
 #include "resources/DataStore.h"
 
-#include "platform/GlExtensions.h"
+#include "platform/glext/GlExtensions.h"
 #include "resources/ImageDecoding.h"
 #include "resources/TextureHolder.h"
 

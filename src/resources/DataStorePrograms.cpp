@@ -8,7 +8,7 @@
 // it, since the compiler would happily set texture-shader state from it.
 #include "resources/DataStore.h"
 
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,11 +3,11 @@
 
 #include "model/MathHelpers.h"
 #include "model/Random.h"
-#include "platform/NvidiaGl.h"
-#include "platform/SubmitFlush.h"
-#include "resources/DemoResources.h"
+#include "platform/glext/NvidiaGl.h"
+#include "platform/glext/SubmitFlush.h"
+#include "registry/DemoResources.h"
 #include "scenes/FractalTerrain.h"
-#include "timeline/StopRequest.h"
+#include "scenes/StopRequest.h"
 
 #include <cmath>
 #include <cstdio>

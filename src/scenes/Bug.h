@@ -5,12 +5,12 @@
 // target, lifting one leg at a time, and heads for its final point once it
 // comes near it along z. Each opposite pair of legs is drawn as one curve
 // bent and jittered by the vertex program "bug.vpc" (NV_vertex_program text,
-// compiled through platform/NvidiaGl.h). Relies on the terrain's heightAt for
+// compiled through platform/glext/NvidiaGl.h). Relies on the terrain's heightAt for
 // the feet and on the program's one random sequence.
 #pragma once
 
 #include "model/Vec3.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 #include <GL/gl.h>
 

@@ -6,16 +6,16 @@
 #include "model/Model3ds.h"
 #include "model/Quat.h"
 #include "model/Random.h"
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 #include "render/CopyScreenTexture.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "resources/KeyValueFile.h"
 #include "scenes/Bug.h"
 #include "scenes/CreditsScene.h"
 #include "scenes/FractalTerrain.h"
 #include "scenes/SceneFactory.h"
 #include "swf/swfScript.h"
-#include "timeline/StopRequest.h"
+#include "scenes/StopRequest.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -14,7 +14,7 @@
 #include "model/Mat4.h"
 #include "model/Vec3.h"
 #include "resources/TextureHolder.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 
 #include <memory>
 #include <string>

@@ -5,9 +5,9 @@
 #include "model/Mat4.h"
 #include "model/MathHelpers.h"
 #include "model/Quat.h"
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 #include "render/CopyScreenTexture.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "scenes/NamesEffect.h"
 #include "scenes/SceneFactory.h"
 

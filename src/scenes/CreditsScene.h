@@ -14,7 +14,7 @@
 #pragma once
 
 #include "resources/TextureHolder.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 
 #include <memory>
 

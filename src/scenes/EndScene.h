@@ -13,7 +13,7 @@
 // reports finished, the show ends.
 #pragma once
 
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 
 #include <GL/gl.h>
 

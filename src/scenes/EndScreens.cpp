@@ -4,7 +4,7 @@
 
 #include "model/MathHelpers.h"
 #include "model/Model3ds.h"
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 #include "render/CopyScreenTexture.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"

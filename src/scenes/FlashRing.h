@@ -8,7 +8,7 @@
 #pragma once
 
 #include "model/Vec3.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "model/MathHelpers.h"
 #include "model/Random.h"
-#include "platform/SubmitFlush.h"
+#include "platform/glext/SubmitFlush.h"
 
 #include <GL/gl.h>
 

@@ -12,7 +12,7 @@
 
 #include "model/Vec3.h"
 #include "resources/DisplayListHolder.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 #include <vector>
 

@@ -2,10 +2,10 @@
 #include "scenes/GreetsScene.h"
 
 #include "model/MathHelpers.h"
-#include "platform/SubmitFlush.h"
+#include "platform/glext/SubmitFlush.h"
 #include "render/CopyScreenTexture.h"
 #include "render/PBuffer.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "resources/TextureHolder.h"
 #include "scenes/FlashRing.h"
 #include "scenes/GreetCard.h"

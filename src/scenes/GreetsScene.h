@@ -9,7 +9,7 @@
 
 #include "model/Mat4.h"
 #include "model/Vec3.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 
 #include <memory>
 #include <vector>

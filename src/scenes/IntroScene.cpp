@@ -3,8 +3,8 @@
 
 #include "model/MathHelpers.h"
 #include "model/Model3ds.h"
-#include "model/TextModelTamo.h"
-#include "resources/DemoResources.h"
+#include "scenes/TextModelTamo.h"
+#include "registry/DemoResources.h"
 #include "scenes/SceneFactory.h"
 #include "scenes/VsTextEffect.h"
 #include "swf/swfScript.h"

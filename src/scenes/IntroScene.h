@@ -10,7 +10,7 @@
 // TextModelTamo logo and the animation player for the bar weights.
 #pragma once
 
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 
 #include <memory>
 

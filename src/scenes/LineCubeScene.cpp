@@ -5,11 +5,11 @@
 
 #include "model/MathHelpers.h"
 #include "model/Model3ds.h"
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 #include "render/COverlayImage.h"
 #include "render/CopyScreenTexture.h"
 #include "render/PBuffer.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "resources/TextureHolder.h"
 #include "scenes/SceneFactory.h"
 #include "scenes/SplineRibbons.h"

@@ -15,7 +15,7 @@
 
 #include "model/Vec3.h"
 #include "resources/DisplayListHolder.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 
 #include <memory>
 

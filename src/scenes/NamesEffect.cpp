@@ -4,13 +4,13 @@
 
 #include "model/MathHelpers.h"
 #include "model/Random.h"
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 #include "render/PBuffer.h"
 #include "render/ShadowLight.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "resources/TextureHolder.h"
 #include "scenes/FractalTerrain.h"
-#include "timeline/GlErrors.h"
+#include "scenes/GlErrors.h"
 
 #include <GL/glu.h>
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "model/Vec3.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 #include <GL/gl.h>
 

@@ -5,7 +5,7 @@
 #include "model/Model3ds.h"
 #include "model/Random.h"
 #include "render/CopyScreenTexture.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "scenes/SceneFactory.h"
 #include "swf/swfScript.h"
 

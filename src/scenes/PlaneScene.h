@@ -13,7 +13,7 @@
 #include "curves/ClosedBSpline.h"
 #include "model/Vec3.h"
 #include "resources/TextureHolder.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 
 #include <cstdint>
 #include <memory>

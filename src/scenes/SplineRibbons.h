@@ -10,7 +10,7 @@
 
 #include "curves/ClosedBSpline.h"
 #include "model/Vec3.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 // One face of the cube: the points x with normal . x = distance.
 struct CubePlane {

@@ -2,7 +2,7 @@
 #include "scenes/Tentacle.h"
 
 #include "model/MathHelpers.h"
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 
 #include <cmath>
 

@@ -11,7 +11,7 @@
 
 #include "model/Mat4.h"
 #include "model/Vec3.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 #include <GL/gl.h>
 

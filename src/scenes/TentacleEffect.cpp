@@ -1,10 +1,10 @@
 // TentacleEffect.cpp -- light placement, shadow pass, lit lines, glow lines.
 #include "scenes/TentacleEffect.h"
 
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 #include "render/PBuffer.h"
 #include "render/ShadowLight.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "resources/TextureHolder.h"
 
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "model/Mat4.h"
 #include "model/Vec3.h"
 #include "scenes/TentacleSet.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 class DemoResources;
 class PBuffer;

@@ -1,8 +1,8 @@
 // TentacleSet.cpp -- building the creature and drawing it on either path.
 #include "scenes/TentacleSet.h"
 
-#include "platform/NvidiaGl.h"
-#include "resources/DemoResources.h"
+#include "platform/glext/NvidiaGl.h"
+#include "registry/DemoResources.h"
 
 #include <cstdio>
 #include <memory>

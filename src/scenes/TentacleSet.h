@@ -9,7 +9,7 @@
 
 #include "scenes/GeodesicShape.h"
 #include "scenes/Tentacle.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 #include <vector>
 

@@ -18,7 +18,7 @@
 #include "model/Vec3.h"
 #include "resources/DisplayListHolder.h"
 #include "scenes/SplineRibbons.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 class CopyScreenTexture;
 class DemoResources;

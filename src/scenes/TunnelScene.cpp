@@ -5,7 +5,7 @@
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
 #include "render/PBuffer.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "scenes/SceneFactory.h"
 #include "scenes/TunnelEffect.h"
 

@@ -11,7 +11,7 @@
 // "MessDSDT").
 #pragma once
 
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 
 #include <memory>
 

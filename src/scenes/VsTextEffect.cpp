@@ -3,7 +3,7 @@
 
 #include "model/MathHelpers.h"
 #include "model/Model3ds.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "swf/swfScript.h"
 
 #include <GL/gl.h>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "resources/DisplayListHolder.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 #include <memory>
 

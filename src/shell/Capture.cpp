@@ -1,7 +1,7 @@
 // Capture.cpp -- the capture step on the show's clock and the capture file.
 #include "shell/Capture.h"
 
-#include "platform/Display.h"
+#include "platform/sdl/Display.h"
 #include "shell/ShellState.h"
 #include "timeline/ShowClock.h"
 

@@ -7,10 +7,10 @@
 // step takes (reading the picture back, compressing, writing, opening the
 // file) is set aside on the show's clock, so the recording does not slow the
 // show's time down. The compressor is chosen by the environment variable
-// QUORVEX_AVI_COMPRESSOR (platform/AviWriter.h names the choices).
+// QUORVEX_AVI_COMPRESSOR (platform/media/AviWriter.h names the choices).
 #pragma once
 
-#include "platform/AviWriter.h"
+#include "platform/media/AviWriter.h"
 
 #include <string>
 #include <vector>

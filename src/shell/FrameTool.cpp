@@ -5,20 +5,20 @@
 // the frame clock as its time source.
 #include "shell/FrameTool.h"
 
-#include "platform/Display.h"
-#include "platform/VideoFile.h"
-#include "resources/DemoResources.h"
+#include "platform/sdl/Display.h"
+#include "platform/media/VideoFile.h"
+#include "registry/DemoResources.h"
 #include "shell/CommandLine.h"
 #include "shell/FrameTimes.h"
 #include "shell/MainLoop.h"
-#include "shell/PngFile.h"
+#include "platform/media/PngFile.h"
 #include "shell/StopSignals.h"
 #include "shell/ShellState.h"
 #include "shell/VideoExport.h"
 #include "shell/Window.h"
 #include "timeline/Demo.h"
-#include "timeline/GlErrors.h"
-#include "timeline/Scene.h"
+#include "scenes/GlErrors.h"
+#include "scenes/Scene.h"
 #include "timeline/ShowClock.h"
 
 #include <GL/gl.h>

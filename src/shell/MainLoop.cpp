@@ -4,18 +4,18 @@
 // whenever no message is pending, as fast as buffer swaps allow.
 #include "shell/MainLoop.h"
 
-#include "platform/Display.h"
+#include "platform/sdl/Display.h"
 #include "shell/Capture.h"
-#include "platform/MessageBox.h"
-#include "platform/Messages.h"
+#include "platform/sdl/MessageBox.h"
+#include "platform/sdl/Messages.h"
 #include "shell/CommandLine.h"
 #include "shell/Keys.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "shell/ShellState.h"
 #include "shell/StopSignals.h"
 #include "shell/Window.h"
 #include "timeline/Demo.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 #include "timeline/PictureDelay.h"
 #include "timeline/ShowClock.h"
 

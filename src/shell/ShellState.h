@@ -41,3 +41,7 @@ struct ShellState {
 
 // The one shell of the process.
 ShellState& theShell();
+
+// The demo start-up (timeline's startDemo) with these options; the Demo
+// becomes the current effect. False when a stop signal cut the load short.
+bool initDemo(ShellState& shell);

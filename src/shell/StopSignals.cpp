@@ -1,7 +1,7 @@
 // StopSignals.cpp -- recording the stop signals for the loops.
 #include "shell/StopSignals.h"
 
-#include "platform/StopRequest.h"
+#include "platform/sdl/StopRequest.h"
 
 #include <csignal>
 #include <initializer_list>

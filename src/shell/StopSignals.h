@@ -1,7 +1,7 @@
 // StopSignals.h -- the signals that ask the programs to stop: SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT and SIGPIPE.
 //
-// The handlers only record the signal (platform/StopRequest.h); the show's
+// The handlers only record the signal (platform/sdl/StopRequest.h); the show's
 // loop, the frame tool and the loading steps look at it, end as they would
 // on Escape (finishing what they write), and exit with the usual status
 // 128 + the signal's number. SIGPIPE never kills: a write to a standard

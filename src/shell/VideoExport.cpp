@@ -2,17 +2,17 @@
 // back per frame, the soundtrack decoded alongside, and a progress bar.
 #include "shell/VideoExport.h"
 
-#include "platform/Display.h"
-#include "platform/SoundStream.h"
-#include "platform/VideoFile.h"
-#include "resources/DemoResources.h"
+#include "platform/sdl/Display.h"
+#include "platform/sdl/SoundStream.h"
+#include "platform/media/VideoFile.h"
+#include "registry/DemoResources.h"
 #include "resources/KeyValueFile.h"
 #include "shell/FrameTimes.h"
 #include "shell/FrameTool.h"
 #include "shell/ShellState.h"
 #include "shell/StopSignals.h"
 #include "timeline/Demo.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 #include "timeline/ShowClock.h"
 
 #include <GL/gl.h>

@@ -1,11 +1,11 @@
 // Window.cpp -- window creation and teardown, and the window procedure.
 #include "shell/Window.h"
 
-#include "platform/Display.h"
-#include "platform/MessageBox.h"
+#include "platform/sdl/Display.h"
+#include "platform/sdl/MessageBox.h"
 #include "shell/Capture.h"
 #include "shell/ShellState.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -6,7 +6,7 @@
 // a message box with its own text.
 #pragma once
 
-#include "platform/Messages.h"
+#include "platform/sdl/Messages.h"
 
 struct ShellState;
 

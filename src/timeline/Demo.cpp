@@ -1,25 +1,25 @@
-// Demo.cpp -- the scene sequencer and the demo start-up with its loading screen.
+// Demo.cpp -- the scene sequencer and the demo start-up.
 //
 // Relies on the scene factory for the eight scenes, the show's clock, the
-// platform display and sound, the soundtrack (MusicStream), and the shell's
-// options.
+// platform display and sound, the soundtrack (MusicStream), the loading
+// screen, and the start-up options its caller hands over.
 #include "timeline/Demo.h"
 
-#include "platform/Display.h"
-#include "platform/GlExtensions.h"
+#include "platform/sdl/Display.h"
+#include "platform/glext/GlExtensions.h"
 #include "model/Random.h"
-#include "platform/SoundStream.h"
-#include "platform/StopRequest.h"
+#include "platform/sdl/SoundStream.h"
+#include "platform/sdl/StopRequest.h"
 #include "render/COverlayImage.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "resources/KeyValueFile.h"
-#include "resources/TextureHolder.h"
 #include "scenes/SceneFactory.h"
-#include "shell/ShellState.h"
 #include "timeline/MusicStream.h"
 #include "timeline/PictureDelay.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
+#include "timeline/LoadingScreen.h"
 #include "timeline/ShowClock.h"
+#include "timeline/StartOptions.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -312,8 +312,6 @@ const char* const kRequiredExtensions =
     "GL_ARB_texture_compression GL_EXT_secondary_color GL_EXT_texture_object  "
     "WGL_ARB_pbuffer WGL_ARB_pixel_format GL_NV_texture_rectangle GL_NV_vertex_program";
 
-int barDraws = 0;
-
 void clearAndPresent()
 {
     glClearColor(0, 0, 0, 0);
@@ -322,89 +320,14 @@ void clearAndPresent()
     platform::swapBuffers();
 }
 
-// The loading picture's texture, process-wide; never destroyed, so no GL
-// call runs after the context is gone.
-TextureHolder& loadingTexture()
-{
-    static TextureHolder* holder = new TextureHolder(GL_TEXTURE_RECTANGLE_NV);
-    return *holder;
-}
-bool loadingPictureLoaded = false;
-
-// "tamoload.png" over the whole picture, texels addressed in pixels. Without
-// a loaded picture the bar is drawn on black: an empty texture would draw
-// the screen white and hide the bar.
-void drawLoadingPicture()
-{
-    if (!loadingPictureLoaded)
-        return;
-    loadingTexture().bind();
-    glEnable(GL_TEXTURE_RECTANGLE_NV);
-    glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, 0);
-    glTexCoord2f(640, 0);
-    glVertex2f(640, 0);
-    glTexCoord2f(640, 480);
-    glVertex2f(640, 480);
-    glTexCoord2f(0, 480);
-    glVertex2f(0, 480);
-    glEnd();
-    glDisable(GL_TEXTURE_RECTANGLE_NV);
-}
-
 } // namespace
-
-void setLoadingProjection()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 640, 480, 0, 0, 10);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-bool loadLoadingPicture(DataStore& store)
-{
-    loadingTexture().bind();
-    loadingPictureLoaded = store.loadPngTexture("tamoload.png", 0, 640, 480);
-    return loadingPictureLoaded;
-}
-
-void releaseLoadingPicture()
-{
-    loadingTexture().release();
-    loadingPictureLoaded = false;
-}
-
-int loadingBarDraws()
-{
-    return barDraws;
-}
-
-void drawLoadingBar(float v)
-{
-    drawLoadingPicture();
-    glColor4f(1, 1, 1, 1);
-    float x = (v + 1) * 0.1f * 406 + 101;
-    glBegin(GL_QUADS);
-    glVertex2f(101, 221);
-    glVertex2f(x, 221);
-    glVertex2f(x, 240);
-    glVertex2f(101, 240);
-    glEnd();
-    glFlush();
-    platform::swapBuffers();
-    barDraws += 1;
-}
 
 // The Demo being built, kept here as well so that a load stopped part-way
 // leaves it reachable until the process ends, as the show keeps everything
 // it builds; the shell never destroys it.
 static Demo* demoBeingBuilt = nullptr;
 
-bool initDemo(ShellState& shell)
+Demo* startDemo(const StartOptions& options)
 {
     if (!platform::initExtensions(kRequiredExtensions)) {
         std::printf("Necessary extensions are not supported: %s", platform::missingExtensions());
@@ -414,10 +337,10 @@ bool initDemo(ShellState& shell)
     std::printf("success\n");
 
     DemoResources* resources = new DemoResources();
-    resources->good = shell.good;
-    Demo* demo = new Demo(resources, shell.playMusic);
+    resources->good = options.good;
+    Demo* demo = new Demo(resources, options.playMusic);
     demoBeingBuilt = demo;
-    demo->timeOffset = shell.timeOffset;
+    demo->timeOffset = options.timeOffset;
 
     clearAndPresent();
     setLoadingProjection();
@@ -428,7 +351,7 @@ bool initDemo(ShellState& shell)
         // A stop signal is acted on between the steps, not after the load.
         if (platform::stopRequested()) {
             std::printf("demo: loading stopped by signal %d\n", platform::stopRequested());
-            return false;
+            return nullptr;
         }
         n = demo->loadStep();
         for (int i = 0; i <= 9; ++i)
@@ -436,7 +359,7 @@ bool initDemo(ShellState& shell)
     } while (n < 8);
     if (platform::stopRequested()) {
         std::printf("demo: loading stopped by signal %d\n", platform::stopRequested());
-        return false;
+        return nullptr;
     }
     demo->warmUpScenes();
     resources->reportUnreadableMembers();
@@ -448,13 +371,12 @@ bool initDemo(ShellState& shell)
 
     // The pause before the show, on the wall clock.
     const double waitStart = showClock().wallSeconds();
-    while (showClock().wallSeconds() - waitStart < shell.pauseSeconds && !platform::stopRequested())
+    while (showClock().wallSeconds() - waitStart < options.pauseSeconds && !platform::stopRequested())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    if (shell.startScene >= 0)
-        demo->setScene(shell.startScene);
-    if (shell.captureRequested || shell.followFrameClock)
+    if (options.startScene >= 0)
+        demo->setScene(options.startScene);
+    if (options.followFrameClock)
         demo->followFrameClock = true;
-    shell.currentEffect = demo;
-    return true;
+    return demo;
 }

@@ -18,16 +18,15 @@
 // heard; what the output reports beyond it, the clock counts itself.
 #pragma once
 
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 class COverlayImage;
-class DataStore;
 class DemoResources;
 class MusicStream;
 class PictureDelay;
 class Scene;
 class ShowClock;
-struct ShellState;
+struct StartOptions;
 
 class Demo : public Effect {
 public:
@@ -111,19 +110,7 @@ private:
 };
 
 // The demo start-up, run once the window's context is current: extension
-// test, resources, Demo, loading screen, the pause, then the Demo becomes the
-// shell's current effect. Ends the process when an extension is missing.
-bool initDemo(ShellState& shell);
-
-// One picture of the loading screen with the bar at value v (0 .. 9 fills
-// 40.6 x (v + 1) pixels from x = 101), presented at once.
-void drawLoadingBar(float v);
-// Binds the loading screen's rectangle texture and fills it from
-// "tamoload.png"; false when nothing was uploaded (the bar then shows on black).
-bool loadLoadingPicture(DataStore& store);
-// Deletes the loading texture once the scenes are built.
-void releaseLoadingPicture();
-// How many times drawLoadingBar has run in this process.
-int loadingBarDraws();
-// The loading screen's projection: pixels, y growing downwards.
-void setLoadingProjection();
+// test, resources, Demo, loading screen, the pause, then the Demo to play
+// (null when a stop signal cut the load short). Ends the process when an
+// extension is missing.
+Demo* startDemo(const StartOptions& options);

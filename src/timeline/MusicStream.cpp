@@ -3,8 +3,8 @@
 // then open from memory and play paused; set and get time.
 #include "timeline/MusicStream.h"
 
-#include "platform/Clock.h"
-#include "platform/SoundStream.h"
+#include "platform/sdl/Clock.h"
+#include "platform/sdl/SoundStream.h"
 #include "timeline/Mp3Format.h"
 #include "timeline/ShowClock.h"
 

@@ -2,7 +2,7 @@
 // played as a stream from there, opened paused, positioned in milliseconds,
 // and a smoothed clock in seconds for lining the picture up with it.
 //
-// Relies on the sound system in platform/SoundStream.h. Without a sound
+// Relies on the sound system in platform/sdl/SoundStream.h. Without a sound
 // device or a readable MP3 it says so once and stays silent: the stream
 // then never moves, and playing() tells the Demo not to wait for it.
 #pragma once

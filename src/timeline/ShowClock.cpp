@@ -1,7 +1,7 @@
 // ShowClock.cpp -- the frame clock on the platform's high-resolution counter.
 #include "timeline/ShowClock.h"
 
-#include "platform/Clock.h"
+#include "platform/sdl/Clock.h"
 
 double ShowClock::wallSeconds() const
 {

@@ -6,9 +6,9 @@
 // feedback mode reports exactly which lines were drawn).
 #include "model/MathHelpers.h"
 #include "model/Random.h"
-#include "model/TextModelBzed.h"
-#include "model/TextModelQx7.h"
-#include "model/TextModelTamo.h"
+#include "scenes/TextModelBzed.h"
+#include "scenes/TextModelQx7.h"
+#include "scenes/TextModelTamo.h"
 #include "support/GlContext.h"
 #include "tools/text3d/TextMesh.h"
 

@@ -1,7 +1,7 @@
 // Render targets on the real driver: screen copies of both targets, the
 // pbuffer's own context, and the shadow light's depth comparison.
-#include "platform/Display.h"
-#include "platform/NvidiaGl.h"
+#include "platform/sdl/Display.h"
+#include "platform/glext/NvidiaGl.h"
 #include "render/CopyScreenTexture.h"
 #include "render/PBuffer.h"
 #include "render/ShadowLight.h"

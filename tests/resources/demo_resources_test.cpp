@@ -6,7 +6,7 @@
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
 #include "render/ShadowLight.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "resources/TextureHolder.h"
 #include "support/GlContext.h"
 #include "swf/swfScript.h"

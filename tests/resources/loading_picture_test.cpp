@@ -1,7 +1,7 @@
 // The loading screen with the show's "tamoload.png" under the bar.
 #include "support/GlContext.h"
 #include "support/TestArchive.h"
-#include "timeline/Demo.h"
+#include "timeline/LoadingScreen.h"
 
 #include <gtest/gtest.h>
 

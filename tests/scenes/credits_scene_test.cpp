@@ -7,7 +7,7 @@
 // "tamocredits.png", the rhythm animations) and a real GL context.
 #include "model/Random.h"
 #include "render/ShadowLight.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "scenes/CreditsScene.h"
 #include "scenes/FractalTerrain.h"
 #include "scenes/NamesEffect.h"

@@ -6,7 +6,7 @@
 // Relies on the show's own archive in the build folder and a real GL context.
 #include "model/Model3ds.h"
 #include "render/CopyScreenTexture.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "scenes/EndScene.h"
 #include "scenes/EndScreens.h"
 #include "scenes/IntroScene.h"

@@ -6,7 +6,7 @@
 // real GL context.
 #include "model/Mat4.h"
 #include "render/CopyScreenTexture.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "resources/TextureHolder.h"
 #include "scenes/FlashRing.h"
 #include "scenes/GreetCard.h"

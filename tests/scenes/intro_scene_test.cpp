@@ -4,8 +4,8 @@
 // Relies on the show's own archive in the build folder (the intro's 3DS
 // models and bar animations) and a real GL context.
 #include "model/Model3ds.h"
-#include "model/TextModelTamo.h"
-#include "resources/DemoResources.h"
+#include "scenes/TextModelTamo.h"
+#include "registry/DemoResources.h"
 #include "scenes/IntroScene.h"
 #include "scenes/VsTextEffect.h"
 #include "render/CopyScreenTexture.h"

@@ -5,7 +5,7 @@
 //
 // Relies on the show's own archive in the build folder and a real GL context.
 #include "model/Model3ds.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "scenes/LineCubeScene.h"
 #include "scenes/SplineRibbons.h"
 #include "support/FrameRun.h"

@@ -6,7 +6,7 @@
 // "plane.swf", "scroller.jpg"), a real GL context and quorvex-frames.
 #include "model/Model3ds.h"
 #include "model/Random.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "scenes/PlaneScene.h"
 #include "support/FrameRun.h"
 #include "support/GlContext.h"

@@ -5,12 +5,12 @@
 // Relies on the show's archive in the build folder ("tentacle.vpc") and a
 // real GL context.
 #include "model/Mat4.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "scenes/GeodesicShape.h"
 #include "scenes/Tentacle.h"
 #include "scenes/TentacleEffect.h"
 #include "scenes/TentacleSet.h"
-#include "platform/NvidiaGl.h"
+#include "platform/glext/NvidiaGl.h"
 #include "support/GlContext.h"
 
 #include <GL/gl.h>

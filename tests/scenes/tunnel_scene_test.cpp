@@ -9,7 +9,7 @@
 #include "render/CopyScreenTexture.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "scenes/TunnelEffect.h"
 #include "scenes/TunnelScene.h"
 #include "support/FrameRun.h"

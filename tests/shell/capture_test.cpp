@@ -1,7 +1,7 @@
 // Capture to AVI: the file each compressor writes, the capture step's rate
 // limit and clock, and the show recording itself with option m -- every file
 // read back through FFmpeg's own demuxer and decoders.
-#include "platform/AviWriter.h"
+#include "platform/media/AviWriter.h"
 #include "shell/Capture.h"
 #include "shell/Keys.h"
 #include "shell/MainLoop.h"
@@ -9,7 +9,7 @@
 #include "support/FrameRun.h"
 #include "support/GlContext.h"
 #include "support/MediaRead.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 #include "timeline/ShowClock.h"
 
 #include <GL/gl.h>

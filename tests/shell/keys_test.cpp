@@ -2,7 +2,7 @@
 #include "shell/Keys.h"
 #include "shell/ShellState.h"
 #include "shell/Window.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 #include "timeline/ShowClock.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "shell/MainLoop.h"
 #include "shell/ShellState.h"
 #include "support/GlContext.h"
-#include "timeline/Effect.h"
+#include "render/Effect.h"
 
 #include <gtest/gtest.h>
 

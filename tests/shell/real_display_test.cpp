@@ -7,7 +7,7 @@
 // frame tool's pictures of the same scene: the whole picture must be there,
 // scaled to fit, centred, with black bars around it. Skipped only where
 // Xvfb cannot start.
-#include "shell/PngFile.h"
+#include "platform/media/PngFile.h"
 #include "support/FrameRun.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // counts and lengths, a picture against the frame tool's own, the sound
 // against the soundtrack to the sample, the same bytes for the same
 // arguments, and a file finished even when SIGTERM stops the export.
-#include "platform/SoundStream.h"
+#include "platform/sdl/SoundStream.h"
 #include "support/FrameRun.h"
 #include "support/MediaRead.h"
 

@@ -1,7 +1,7 @@
 // GlContext.cpp -- headless GL context for tests.
 #include "support/GlContext.h"
 
-#include "platform/Display.h"
+#include "platform/sdl/Display.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

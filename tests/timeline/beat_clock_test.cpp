@@ -1,8 +1,8 @@
 // The scene base: beat clock, rhythm pulse, one-shot grab and the shared
 // resources it fetches.
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "support/GlContext.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 
 #include <gtest/gtest.h>
 

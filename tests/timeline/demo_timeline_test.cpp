@@ -1,10 +1,10 @@
 // The sequencer: building the timeline, scene changes, skips and the clock.
 #include "model/Random.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "scenes/SceneFactory.h"
 #include "support/GlContext.h"
 #include "timeline/Demo.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

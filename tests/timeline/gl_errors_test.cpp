@@ -1,7 +1,7 @@
 // A scene's own GL-error printer: it prints each pending error and counts
 // it, so the frame tool still learns of errors the printer took.
 #include "support/GlContext.h"
-#include "timeline/GlErrors.h"
+#include "scenes/GlErrors.h"
 
 #include <GL/gl.h>
 

@@ -10,9 +10,9 @@
 // output whose latency is longer than the 40 ms the default offset takes
 // back. Wall time is involved: the tolerances are generous against what is
 // told apart (tens of milliseconds, or half the pace).
-#include "platform/SoundStream.h"
+#include "platform/sdl/SoundStream.h"
 #include "render/COverlayImage.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "support/GlContext.h"
 #include "support/TempFolder.h"
 #include "support/TestArchive.h"
@@ -20,7 +20,7 @@
 #include "timeline/Demo.h"
 #include "timeline/MusicStream.h"
 #include "timeline/PictureDelay.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 #include "timeline/ShowClock.h"
 
 #include <GL/gl.h>

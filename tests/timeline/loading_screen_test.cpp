@@ -1,12 +1,13 @@
 // The demo start-up: the loading bar read back from the picture, and the
 // whole start-up run in-process.
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "shell/MainLoop.h"
 #include "shell/ShellState.h"
 #include "support/GlContext.h"
 #include "support/TempFolder.h"
 #include "timeline/Demo.h"
-#include "timeline/Scene.h"
+#include "timeline/LoadingScreen.h"
+#include "scenes/Scene.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

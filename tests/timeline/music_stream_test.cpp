@@ -6,17 +6,17 @@
 // The MP3 is the tests' short fixture (support/ToneMp3.h): a rising tone on
 // the left and a falling one on the right, so that every position in it is
 // unique.
-#include "platform/Clock.h"
-#include "platform/SoundStream.h"
+#include "platform/sdl/Clock.h"
+#include "platform/sdl/SoundStream.h"
 #include "render/COverlayImage.h"
-#include "resources/DemoResources.h"
+#include "registry/DemoResources.h"
 #include "support/GlContext.h"
 #include "support/TempFolder.h"
 #include "support/TestArchive.h"
 #include "support/ToneMp3.h"
 #include "timeline/Demo.h"
 #include "timeline/MusicStream.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 #include "timeline/ShowClock.h"
 
 #include <GL/gl.h>

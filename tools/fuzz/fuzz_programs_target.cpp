@@ -2,8 +2,8 @@
 // program text, compiled through our NV layer on a real GL context. The
 // driver is the oracle: a text our translator accepts must be accepted by
 // the driver too, else the translation is wrong and the target aborts.
-#include "platform/Display.h"
-#include "platform/NvidiaGl.h"
+#include "platform/sdl/Display.h"
+#include "platform/glext/NvidiaGl.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -29,13 +29,13 @@
 // frames then count against the picture all the same.) What reaches a
 // listener and a screen is not seen here: that takes a measure from outside
 // the program.
-#include "platform/Display.h"
-#include "platform/SoundStream.h"
-#include "resources/DemoResources.h"
+#include "platform/sdl/Display.h"
+#include "platform/sdl/SoundStream.h"
+#include "registry/DemoResources.h"
 #include "timeline/Demo.h"
 #include "timeline/MusicStream.h"
 #include "timeline/PictureDelay.h"
-#include "timeline/Scene.h"
+#include "scenes/Scene.h"
 #include "timeline/ShowClock.h"
 
 #include <algorithm>

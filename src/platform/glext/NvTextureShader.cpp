@@ -1,0 +1,397 @@
+// NvTextureShader.cpp -- "!!TS1.0" texture-shader programs as ARB fragment
+// programs, and the texture-shader state behind glEnable/glTexEnvfv.
+//
+// Each stage i reads texture unit i: texture_2d / texture_rectangle sample it
+// at (s/q, t/q); offset_2d / offset_rectangle (texN, a, b, c, d) sample it at
+// (s + a·ds + c·dt, t + b·ds + d·dt), (ds, dt) being what stage N read from
+// its DSDT texture; nop leaves the unit off. A stage whose result feeds an
+// offset stage is a DSDT fetch and adds no colour; every other sampling stage
+// goes through MODULATE, so the fragment is the primary colour times the
+// samples. Fog is applied as fixed-function fog would.
+#define QX_NVIDIA_GL_IMPLEMENTATION
+#include "platform/glext/NvidiaGl.h"
+
+#include "platform/glext/ArbPrograms.h"
+#include "platform/glext/NvidiaLayer.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace platform {
+
+namespace {
+
+// Fragment-program environment parameters the layer owns.
+constexpr GLuint kOffsetMatrixParameter = 200; // + unit: (a, b, c, d)
+constexpr GLuint kFogSelectParameter = 204;    // one-hot: none, linear, exp, exp2
+constexpr int kStages = 4;
+
+enum class StageOp { Nop, Texture2d, TextureRectangle, Offset2d, OffsetRectangle };
+
+struct Stage {
+    StageOp op = StageOp::Nop;
+    int input = -1;                 // offset stages: the stage giving (ds, dt)
+    float matrix[4] = {1, 0, 0, 1}; // offset stages: a, b, c, d
+};
+
+class TsParser {
+public:
+    TsParser(const char* text, size_t size) : p_(text), end_(text + size) {}
+
+    bool run(Stage (&stages)[kStages], ErrorList& errors)
+    {
+        if (static_cast<size_t>(end_ - p_) < 7 || std::strncmp(p_, "!!TS1.0", 7) != 0)
+            return fail("the program does not start with !!TS1.0", errors);
+        p_ += 7;
+        int count = 0;
+        for (;;) {
+            skip();
+            if (unterminated_)
+                return fail("a /* comment is not closed", errors);
+            if (atEnd())
+                break;
+            if (count == kStages)
+                return fail("more than four stages", errors);
+            if (!statement(stages, count, errors))
+                return false;
+            ++count;
+        }
+        return true;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+    int line_ = 1;
+    bool unterminated_ = false; // a /* comment runs to the end of the text
+
+    bool atEnd() const { return p_ >= end_ || !*p_; }
+
+    bool fail(const std::string& what, ErrorList& errors)
+    {
+        errors.push_back("ts1.0: line " + std::to_string(line_) + ": " + what);
+        return false;
+    }
+
+    void skip()
+    {
+        while (!atEnd()) {
+            if (*p_ == '#' || (*p_ == '/' && p_ + 1 < end_ && p_[1] == '/')) {
+                while (!atEnd() && *p_ != '\n')
+                    ++p_;
+            } else if (*p_ == '/' && p_ + 1 < end_ && p_[1] == '*') {
+                p_ += 2;
+                while (!atEnd() && !(*p_ == '*' && p_ + 1 < end_ && p_[1] == '/')) {
+                    if (*p_ == '\n')
+                        ++line_;
+                    ++p_;
+                }
+                if (atEnd()) {
+                    unterminated_ = true;
+                    return;
+                }
+                p_ += 2;
+            } else if (std::isspace(static_cast<unsigned char>(*p_))) {
+                if (*p_ == '\n')
+                    ++line_;
+                ++p_;
+            } else {
+                break;
+            }
+        }
+    }
+
+    std::string word()
+    {
+        skip();
+        std::string w;
+        while (!atEnd() && (std::isalnum(static_cast<unsigned char>(*p_)) || *p_ == '_'))
+            w += *p_++;
+        return w;
+    }
+
+    bool expect(char c, ErrorList& errors)
+    {
+        skip();
+        if (atEnd() || *p_ != c)
+            return fail(std::string("'") + c + "' is expected", errors);
+        ++p_;
+        return true;
+    }
+
+    bool number(float& value, ErrorList& errors)
+    {
+        skip();
+        char buffer[64];
+        size_t n = 0;
+        while (!atEnd() && n + 1 < sizeof buffer &&
+               (std::isdigit(static_cast<unsigned char>(*p_)) || std::strchr("+-.eE", *p_)))
+            buffer[n++] = *p_++;
+        buffer[n] = 0;
+        char* stop = nullptr;
+        value = std::strtof(buffer, &stop);
+        if (n == 0 || stop != buffer + n || !std::isfinite(value))
+            return fail("a finite number is expected", errors);
+        return true;
+    }
+
+    bool statement(Stage (&stages)[kStages], int index, ErrorList& errors)
+    {
+        std::string name = word();
+        Stage& s = stages[index];
+        if (name == "nop")
+            s.op = StageOp::Nop;
+        else if (name == "texture_2d")
+            s.op = StageOp::Texture2d;
+        else if (name == "texture_rectangle")
+            s.op = StageOp::TextureRectangle;
+        else if (name == "offset_2d")
+            s.op = StageOp::Offset2d;
+        else if (name == "offset_rectangle")
+            s.op = StageOp::OffsetRectangle;
+        else if (name.empty())
+            return fail("a stage operation is expected", errors);
+        else
+            return fail("stage operation '" + name + "' is not supported", errors);
+        if (!expect('(', errors))
+            return false;
+        if (s.op == StageOp::Offset2d || s.op == StageOp::OffsetRectangle) {
+            std::string tex = word();
+            int input = -1;
+            if (tex.size() == 4 && tex.compare(0, 3, "tex") == 0 &&
+                std::isdigit(static_cast<unsigned char>(tex[3])))
+                input = tex[3] - '0';
+            if (input < 0 || input >= index)
+                return fail("an offset stage reads an earlier stage (tex0 ... tex" +
+                                std::to_string(index - 1) + ")", errors);
+            if (stages[input].op != StageOp::Texture2d &&
+                stages[input].op != StageOp::TextureRectangle)
+                return fail("stage tex" + std::to_string(input) + " gives no offsets", errors);
+            s.input = input;
+            for (float& m : s.matrix)
+                if (!expect(',', errors) || !number(m, errors))
+                    return false;
+        }
+        return expect(')', errors) && expect(';', errors);
+    }
+};
+
+// Fog modes a program is made for: kAnyFog reads the selector.
+constexpr int kAnyFog = -1, kNoFog = 0, kLinearFog = 1, kExpFog = 2, kExp2Fog = 3;
+constexpr int kFogModes = 4;
+
+std::string fragmentProgram(const Stage (&stages)[kStages], int fog)
+{
+    bool feedsOffset[kStages] = {};
+    for (const Stage& s : stages)
+        if (s.input >= 0)
+            feedsOffset[s.input] = true;
+
+    std::string p = "!!ARBfp1.0\n";
+    p += "PARAM fogParams = state.fog.params;\n";
+    p += "PARAM fogColour = state.fog.color;\n";
+    p += "PARAM fogSelect = program.env[" + std::to_string(kFogSelectParameter) + "];\n";
+    p += "TEMP colour, coord, fog, s0, s1, s2, s3;\n";
+    p += "MOV colour, fragment.color;\n";
+    for (int i = 0; i < kStages; ++i) {
+        const Stage& s = stages[i];
+        std::string n = std::to_string(i);
+        std::string unit = "texture[" + n + "]";
+        switch (s.op) {
+        case StageOp::Nop:
+            continue;
+        case StageOp::Texture2d:
+            p += "TXP s" + n + ", fragment.texcoord[" + n + "], " + unit + ", 2D;\n";
+            break;
+        case StageOp::TextureRectangle:
+            p += "TXP s" + n + ", fragment.texcoord[" + n + "], " + unit + ", RECT;\n";
+            break;
+        case StageOp::Offset2d:
+        case StageOp::OffsetRectangle: {
+            std::string m = "program.env[" + std::to_string(kOffsetMatrixParameter + i) + "]";
+            std::string in = "s" + std::to_string(s.input);
+            p += "MAD coord, " + in + ".x, " + m + ".xyxy, fragment.texcoord[" + n + "];\n";
+            p += "MAD coord, " + in + ".y, " + m + ".zwzw, coord;\n";
+            p += "TEX s" + n + ", coord, " + unit +
+                 (s.op == StageOp::Offset2d ? ", 2D;\n" : ", RECT;\n");
+            break;
+        }
+        }
+        if (!feedsOffset[i])
+            p += "MUL colour, colour, s" + n + ";\n";
+    }
+    // Fog factor: 1, linear, exp or exp2. The general program picks it by
+    // the one-hot selector; a program made for one fog mode computes only
+    // that factor (the same instructions, so the same colours).
+    if (fog == kNoFog) {
+        p += "MOV result.color, colour;\n";
+    } else {
+        if (fog == kAnyFog || fog == kLinearFog) {
+            p += "SUB fog.y, fogParams.z, fragment.fogcoord.x;\n";
+            p += "MUL fog.y, fog.y, fogParams.w;\n";
+        }
+        if (fog == kAnyFog || fog == kExpFog || fog == kExp2Fog) {
+            p += "MUL fog.z, fogParams.x, fragment.fogcoord.x;\n";
+            p += "MUL fog.w, fog.z, fog.z;\n";
+            p += "MUL fog.zw, fog, -1.442695;\n";
+        }
+        if (fog == kAnyFog || fog == kExpFog)
+            p += "EX2 fog.z, fog.z;\n";
+        if (fog == kAnyFog || fog == kExp2Fog)
+            p += "EX2 fog.w, fog.w;\n";
+        if (fog == kAnyFog) {
+            p += "MOV fog.x, 1;\n";
+            p += "DP4_SAT fog.x, fog, fogSelect;\n";
+        } else {
+            const char* factor = fog == kLinearFog ? "y" : fog == kExpFog ? "z" : "w";
+            p += std::string("MOV_SAT fog.x, fog.") + factor + ";\n";
+        }
+        p += "LRP result.color.xyz, fog.x, colour, fogColour;\n";
+        p += "MOV result.color.w, colour.w;\n";
+    }
+    p += "END\n";
+    return p;
+}
+
+// One fragment program per distinct program text, and beside it one per
+// fog mode: the general program is what a display list binds; when the
+// texture shaders are enabled (or the fog changes) with it bound, the one
+// made for the current fog is bound instead, which skips the fog
+// arithmetic a fragment does not need.
+std::map<std::string, GLuint> programByText;
+std::map<GLuint, std::array<GLuint, kFogModes>> programsByFog; // general → per fog mode
+std::map<GLuint, GLuint> generalOf; // each program of ours → its general program
+
+void loadOrDefer(GLuint program, const std::string& text, ErrorList& errors)
+{
+    if (compilingDisplayList()) {
+        deferProgramLoad(GL_FRAGMENT_PROGRAM_ARB, program, text);
+    } else {
+        std::string message;
+        if (!loadProgramString(GL_FRAGMENT_PROGRAM_ARB, program, text, message))
+            errors.push_back("ts1.0: the driver rejected the program: " + message);
+    }
+}
+
+int currentFogMode()
+{
+    if (!glIsEnabled(GL_FOG))
+        return kNoFog;
+    GLint mode = GL_EXP;
+    glGetIntegerv(GL_FOG_MODE, &mode);
+    return mode == GL_LINEAR ? kLinearFog : mode == GL_EXP2 ? kExp2Fog : kExpFog;
+}
+
+// Binds the program of the current fog mode when one of ours is bound.
+void bindProgramForFog()
+{
+    if (compilingDisplayList())
+        return;
+    GLint bound = 0;
+    arb().getProgramiv(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &bound);
+    auto general = generalOf.find(static_cast<GLuint>(bound));
+    if (general == generalOf.end())
+        return;
+    const GLuint wanted = programsByFog[general->second][currentFogMode()];
+    if (wanted != static_cast<GLuint>(bound))
+        arb().bindProgram(GL_FRAGMENT_PROGRAM_ARB, wanted);
+}
+
+// The fog selector last written in each context (environment parameters
+// belong to a context). Writing a program parameter makes the driver flush
+// the pending drawing and validate again, so an unchanged value is not
+// written: fog and texture-shader toggles then cost nothing. A value written
+// while a display list is compiled is only recorded, and the list may set it
+// at any later time, so from then on that context always writes.
+struct FogSelectCache {
+    GLfloat value[4] = {0, 0, 0, 0};
+    bool known = false;
+    bool trusted = true;
+};
+std::map<void*, FogSelectCache> fogSelectByContext;
+
+} // namespace
+
+void compileTextureShader(const char* text, size_t size, ErrorList& errors)
+{
+    Stage stages[kStages];
+    if (!TsParser(text, size).run(stages, errors))
+        return;
+    std::string programText = fragmentProgram(stages, kAnyFog);
+    GLuint& program = programByText[programText];
+    if (program == 0) {
+        arb().genPrograms(1, &program);
+        loadOrDefer(program, programText, errors);
+        generalOf[program] = program;
+        std::array<GLuint, kFogModes>& byFog = programsByFog[program];
+        arb().genPrograms(kFogModes, byFog.data());
+        for (int fog = 0; fog < kFogModes; ++fog) {
+            loadOrDefer(byFog[fog], fragmentProgram(stages, fog), errors);
+            generalOf[byFog[fog]] = program;
+        }
+    }
+    // The state the text stands for: these calls can be recorded in a list.
+    arb().bindProgram(GL_FRAGMENT_PROGRAM_ARB, program);
+    for (int i = 0; i < kStages; ++i)
+        if (stages[i].input >= 0)
+            arb().programEnvParameter4fv(GL_FRAGMENT_PROGRAM_ARB, kOffsetMatrixParameter + i,
+                                        stages[i].matrix);
+}
+
+void enableTextureShader(bool on)
+{
+    if (on) {
+        loadPendingPrograms();
+        updateTextureShaderFog();
+        glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    } else {
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    }
+}
+
+void setOffsetTextureMatrix(const GLfloat* matrix)
+{
+    GLint unit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    unit -= GL_TEXTURE0;
+    if (unit >= 0 && unit < kStages)
+        arb().programEnvParameter4fv(GL_FRAGMENT_PROGRAM_ARB, kOffsetMatrixParameter + unit, matrix);
+}
+
+void updateTextureShaderFog()
+{
+    GLfloat select[4] = {1, 0, 0, 0};
+    if (glIsEnabled(GL_FOG)) {
+        GLint mode = GL_EXP;
+        glGetIntegerv(GL_FOG_MODE, &mode);
+        select[0] = 0;
+        select[mode == GL_LINEAR ? 1 : mode == GL_EXP2 ? 3 : 2] = 1;
+    }
+    FogSelectCache& cache = fogSelectByContext[SDL_GL_GetCurrentContext()];
+    if (compilingDisplayList()) {
+        cache.trusted = false;
+    } else if (cache.trusted) {
+        if (cache.known && std::memcmp(cache.value, select, sizeof select) == 0) {
+            bindProgramForFog(); // a list may have bound a general program
+            return;
+        }
+        std::memcpy(cache.value, select, sizeof select);
+        cache.known = true;
+    }
+    arb().programEnvParameter4fv(GL_FRAGMENT_PROGRAM_ARB, kFogSelectParameter, select);
+    bindProgramForFog();
+}
+
+void forgetContextState(void* context)
+{
+    fogSelectByContext.erase(context);
+}
+
+} // namespace platform
