@@ -10,7 +10,7 @@ namespace {
 constexpr double kGoalMedian = 10.0; // ms, every window
 constexpr double kGoalSpread = 20.0; // ms
 constexpr double kGoalShare = 0.9;   // of the dated pictures, within kGoalSpread
-constexpr double kLeastDated = 0.25; // of the pictures grabbed in a window, to judge it at all
+constexpr double kLeastDated = 0.25; // of the new pictures shown in a window, to judge it at all
 
 double percentile(std::vector<double> values, double p)
 {
@@ -28,7 +28,7 @@ WindowFigures figuresOf(const std::vector<GrabbedPicture>& grabs, double begin, 
     WindowFigures w;
     w.begin = begin;
     w.end = end;
-    std::vector<double> offsets, newOffsets;
+    std::vector<double> offsets, everyOffset;
     int changes = 0;
     double firstWall = 0.0, lastWall = 0.0;
     for (const GrabbedPicture& g : grabs) {
@@ -42,16 +42,16 @@ WindowFigures figuresOf(const std::vector<GrabbedPicture>& grabs, double begin, 
         if (!g.dated)
             continue;
         const double ms = (g.show - g.music) * 1000.0 - calibration;
-        offsets.push_back(ms);
+        everyOffset.push_back(ms);
         if (g.changed)
-            newOffsets.push_back(ms);
+            offsets.push_back(ms);
     }
     w.dated = static_cast<int>(offsets.size());
-    w.newDated = static_cast<int>(newOffsets.size());
+    w.everyDated = static_cast<int>(everyOffset.size());
     w.median = percentile(offsets, 0.5);
     w.p10 = percentile(offsets, 0.1);
     w.p90 = percentile(offsets, 0.9);
-    w.newMedian = percentile(newOffsets, 0.5);
+    w.everyMedian = percentile(everyOffset, 0.5);
     w.within20 = offsets.empty() ? 0.0
                : double(std::count_if(offsets.begin(), offsets.end(),
                                       [](double v) { return std::fabs(v) <= kGoalSpread; })) / offsets.size();
@@ -73,8 +73,8 @@ RunFigures summarise(const std::vector<GrabbedPicture>& grabs, const ReportSetti
 
 void printTable(const RunFigures& figures)
 {
-    std::printf("| show time (s) | pictures dated | picture - sound: median | 10th..90th | within +-20 ms "
-                "| median, new pictures only | new pictures/s |\n");
+    std::printf("| show time (s) | new pictures dated, of grabs | picture - sound: median | 10th..90th "
+                "| within +-20 ms | median, every grab | new pictures/s |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     auto row = [](const WindowFigures& w, const char* label) {
         char range[64];
@@ -87,7 +87,7 @@ void printTable(const RunFigures& figures)
             return;
         }
         std::printf("| %s | %d of %d | %+.1f ms | %+.1f..%+.1f ms | %.0f %% | %+.1f ms (%d) | %.1f |\n", range, w.dated,
-                    w.grabbed, w.median, w.p10, w.p90, 100.0 * w.within20, w.newMedian, w.newDated,
+                    w.grabbed, w.median, w.p10, w.p90, 100.0 * w.within20, w.everyMedian, w.everyDated,
                     w.picturesPerSecond);
     };
     for (const WindowFigures& w : figures.windows)
@@ -100,7 +100,7 @@ bool checkGoal(const RunFigures& figures, std::string& why)
     why.clear();
     char line[160];
     for (const WindowFigures& w : figures.windows) {
-        if (w.grabbed == 0 || w.dated < kLeastDated * w.grabbed) {
+        if (w.grabbed == 0 || w.dated < kLeastDated * w.picturesPerSecond * (w.end - w.begin)) {
             std::snprintf(line, sizeof line, "%s%.1f-%.1f s: %d of %d pictures dated, too few to judge", why.empty() ? "" : "; ",
                           w.begin, w.end, w.dated, w.grabbed);
             why += line;

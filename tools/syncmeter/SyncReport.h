@@ -2,6 +2,11 @@
 // picture minus sound in milliseconds (median, 10th and 90th percentiles,
 // the share within +-20 ms), how many pictures were dated, and how many new
 // pictures a second the screen showed; the goal's verdict on them.
+//
+// The figures are of the new pictures, each at the first grab that shows it:
+// the moment it appeared, against the sound heard then. A picture held over
+// several grabs (a frame rate below the grabber's 60) also counts at every
+// grab in the "every grab" median, which then includes how long it stayed.
 #pragma once
 
 #include "PictureDating.h"
@@ -19,11 +24,11 @@ struct ReportSettings {
 struct WindowFigures {
     double begin = 0.0, end = 0.0; // show seconds
     int grabbed = 0;               // pictures grabbed while this stretch of music was heard
-    int dated = 0;                 // of them, dated
-    double median = 0.0, p10 = 0.0, p90 = 0.0; // picture minus sound, ms
-    double within20 = 0.0;         // share of the dated within +-20 ms (0..1)
-    double newMedian = 0.0;        // median over the first grab of each new picture only, ms
-    int newDated = 0;
+    int dated = 0;                 // new pictures (first grabs) dated
+    double median = 0.0, p10 = 0.0, p90 = 0.0; // picture minus sound of the new pictures, ms
+    double within20 = 0.0;         // share of them within +-20 ms (0..1)
+    double everyMedian = 0.0;      // median over every dated grab, held pictures again each time, ms
+    int everyDated = 0;
     double picturesPerSecond = 0.0; // new pictures the screen showed per second of wall time
 };
 
@@ -37,7 +42,7 @@ RunFigures summarise(const std::vector<GrabbedPicture>& grabs, const ReportSetti
 // The table in Markdown, one row per window and one for the whole run.
 void printTable(const RunFigures& figures);
 
-// The goal: every window's median within +-10 ms, and 90 % of the dated
+// The goal: every window's median within +-10 ms, and 90 % of the dated new
 // pictures within +-20 ms; a window with too few dated pictures to tell
 // fails it too. Returns true when met; says why not otherwise.
 bool checkGoal(const RunFigures& figures, std::string& why);

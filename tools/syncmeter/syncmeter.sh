@@ -225,11 +225,18 @@ meterArgs=(--soundtrack "$build/quorvex.mp3" --fps 120)
 # The export from scene 0, lossless (FFV1 pictures, FLAC sound that is the
 # soundtrack's samples), played full screen by mpv, which shows each frame
 # when its sound is heard, counting its output's latency: whatever this run
-# measures is the recording chain's own.
+# measures is the recording chain's own. The export runs at 47 frames a
+# second, not 60: at the grabber's own rate mpv's frames would keep one
+# phase against the grabs for the whole run, a different one each run (up to
+# 17 ms apart); at 47 every phase comes round, and a grab then sees a frame
+# half a frame period (10.6 ms) old on average, which is taken back. The
+# grabber itself sees a new picture half its period (8.3 ms) late on average:
+# that is the chain's, and stays in the constant.
+calibrationFps=47
 if [ -z "$calibration" ] && [ "$calibrate" != 0 ]; then
     echo "syncmeter: calibration: the export of the first $calibrate s played by mpv, load $(load)"
     (cd "$build" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= \
-        ./quorvex-frames --video "$work/calibration.mkv" --fps 60 --until "$calibrate" >"$work/calibration-export.log" 2>&1) ||
+        ./quorvex-frames --video "$work/calibration.mkv" --fps $calibrationFps --until "$calibrate" >"$work/calibration-export.log" 2>&1) ||
         { echo "syncmeter: the calibration export failed: $(tail -1 "$work/calibration-export.log")"; exit 3; }
     startRecording "$work/calibration-recording.mkv"
     mpv --no-config --fs --vo=x11 --ao=pulse --hwdec=no --osd-level=0 --osc=no --input-terminal=no \
@@ -244,8 +251,10 @@ if [ -z "$calibration" ] && [ "$calibrate" != 0 ]; then
     "$meter" "${meterArgs[@]}" --recording "$work/calibration-recording.mkv" \
         --reference "$work/reference-0.mp4" --from "${sceneStart[0]}" --seconds "$calibrate" \
         --trace "$work/calibration.trace" --median-out "$work/calibration.ms" || { echo "syncmeter: the calibration could not be measured"; exit 3; }
-    calibration=$(cat "$work/calibration.ms")
-    echo "syncmeter: calibration: the recording chain adds $calibration ms (the median above), taken off below"
+    calibration=$(awk -v m="$(cat "$work/calibration.ms")" -v f=$calibrationFps \
+        'BEGIN { printf "%.2f", m + 500 / f - 500 / 60 }')
+    echo "syncmeter: calibration: the recording chain adds $calibration ms (the median above, less the" \
+        "age of mpv's pictures at 1/$calibrationFps s beyond the grabber's own), taken off below"
 fi
 calibration=${calibration:-0}
 
