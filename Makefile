@@ -8,7 +8,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS    ?=
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test sanitize fuzz bench-frames clean
+.PHONY: all deps configure build run test sanitize fuzz bench-frames sync-outside clean
 
 all: build
 
@@ -54,6 +54,16 @@ fuzz: build
 BENCH_THREADS ?= 2 4 15
 bench-frames: build
 	@BENCH_ARGS="$(BENCH_ARGS)" tools/bench-frames.sh $(BUILD) $(BENCH_THREADS)
+
+# Picture against sound from outside (tools/syncmeter/syncmeter.sh): the show
+# full screen on its own Xvfb and PulseAudio, recorded with ffmpeg, per 10 s
+# window the median and 10th-90th percentile of picture minus sound, after
+# the recording chain's own delay (measured with the export played by mpv).
+# SYNC_ARGS adds options: SYNC_ARGS="--scenes 0:60 --threads 1" for 60 s from
+# scene 0 at a low frame rate; --help lists them.
+SYNC_ARGS ?=
+sync-outside: build
+	@tools/syncmeter/syncmeter.sh --build $(BUILD) $(SYNC_ARGS)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

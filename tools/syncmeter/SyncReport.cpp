@@ -1,0 +1,119 @@
+// SyncReport.cpp -- window figures, their table, and the goal.
+#include "SyncReport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kGoalMedian = 10.0; // ms, every window
+constexpr double kGoalSpread = 20.0; // ms
+constexpr double kGoalShare = 0.9;   // of the dated pictures, within kGoalSpread
+constexpr double kLeastDated = 0.25; // of the new pictures shown in a window, to judge it at all
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const double at = p * (values.size() - 1);
+    const size_t i = static_cast<size_t>(at);
+    const double f = at - i;
+    return i + 1 < values.size() ? values[i] * (1 - f) + values[i + 1] * f : values[i];
+}
+
+WindowFigures figuresOf(const std::vector<GrabbedPicture>& grabs, double begin, double end, double calibration)
+{
+    WindowFigures w;
+    w.begin = begin;
+    w.end = end;
+    std::vector<double> offsets, everyOffset;
+    int changes = 0;
+    double firstWall = 0.0, lastWall = 0.0;
+    for (const GrabbedPicture& g : grabs) {
+        if (!g.heard || g.music < begin || g.music >= end)
+            continue;
+        if (w.grabbed == 0)
+            firstWall = g.wall;
+        lastWall = g.wall;
+        ++w.grabbed;
+        changes += g.changed ? 1 : 0;
+        if (!g.dated)
+            continue;
+        const double ms = (g.show - g.music) * 1000.0 - calibration;
+        everyOffset.push_back(ms);
+        if (g.changed)
+            offsets.push_back(ms);
+    }
+    w.dated = static_cast<int>(offsets.size());
+    w.everyDated = static_cast<int>(everyOffset.size());
+    w.median = percentile(offsets, 0.5);
+    w.p10 = percentile(offsets, 0.1);
+    w.p90 = percentile(offsets, 0.9);
+    w.everyMedian = percentile(everyOffset, 0.5);
+    w.within20 = offsets.empty() ? 0.0
+               : double(std::count_if(offsets.begin(), offsets.end(),
+                                      [](double v) { return std::fabs(v) <= kGoalSpread; })) / offsets.size();
+    w.picturesPerSecond = lastWall > firstWall ? changes / (lastWall - firstWall) : 0.0;
+    return w;
+}
+
+} // namespace
+
+RunFigures summarise(const std::vector<GrabbedPicture>& grabs, const ReportSettings& settings)
+{
+    RunFigures run;
+    const double end = settings.from + settings.seconds;
+    for (double begin = settings.from; begin < end - 1e-9; begin += settings.window)
+        run.windows.push_back(figuresOf(grabs, begin, std::min(end, begin + settings.window), settings.calibration));
+    run.all = figuresOf(grabs, settings.from, end, settings.calibration);
+    return run;
+}
+
+void printTable(const RunFigures& figures)
+{
+    std::printf("| show time (s) | new pictures dated, of grabs | picture - sound: median | 10th..90th "
+                "| within +-20 ms | median, every grab | new pictures/s |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    auto row = [](const WindowFigures& w, const char* label) {
+        char range[64];
+        if (label)
+            std::snprintf(range, sizeof range, "%s", label);
+        else
+            std::snprintf(range, sizeof range, "%.1f-%.1f", w.begin, w.end);
+        if (w.dated == 0) {
+            std::printf("| %s | 0 of %d | - | - | - | - | %.1f |\n", range, w.grabbed, w.picturesPerSecond);
+            return;
+        }
+        std::printf("| %s | %d of %d | %+.1f ms | %+.1f..%+.1f ms | %.0f %% | %+.1f ms (%d) | %.1f |\n", range, w.dated,
+                    w.grabbed, w.median, w.p10, w.p90, 100.0 * w.within20, w.everyMedian, w.everyDated,
+                    w.picturesPerSecond);
+    };
+    for (const WindowFigures& w : figures.windows)
+        row(w, nullptr);
+    row(figures.all, "all");
+}
+
+bool checkGoal(const RunFigures& figures, std::string& why)
+{
+    why.clear();
+    char line[160];
+    for (const WindowFigures& w : figures.windows) {
+        if (w.grabbed == 0 || w.dated < kLeastDated * w.picturesPerSecond * (w.end - w.begin)) {
+            std::snprintf(line, sizeof line, "%s%.1f-%.1f s: %d of %d pictures dated, too few to judge", why.empty() ? "" : "; ",
+                          w.begin, w.end, w.dated, w.grabbed);
+            why += line;
+        } else if (std::fabs(w.median) > kGoalMedian) {
+            std::snprintf(line, sizeof line, "%s%.1f-%.1f s: median %+.1f ms, beyond +-%.0f ms", why.empty() ? "" : "; ",
+                          w.begin, w.end, w.median, kGoalMedian);
+            why += line;
+        }
+    }
+    if (figures.all.within20 < kGoalShare) {
+        std::snprintf(line, sizeof line, "%s%.0f %% of the pictures within +-%.0f ms, not %.0f %%", why.empty() ? "" : "; ",
+                      100.0 * figures.all.within20, kGoalSpread, 100.0 * kGoalShare);
+        why += line;
+    }
+    return why.empty();
+}
