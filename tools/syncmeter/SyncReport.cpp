@@ -10,6 +10,7 @@ namespace {
 constexpr double kGoalMedian = 10.0; // ms, every window
 constexpr double kGoalSpread = 20.0; // ms
 constexpr double kGoalShare = 0.9;   // of the dated pictures, within kGoalSpread
+constexpr double kJudgedShareFrom = 30.0; // new pictures a second from which the share is judged
 constexpr double kLeastDated = 0.25; // of the new pictures shown in a window, to judge it at all
 
 double percentile(std::vector<double> values, double p)
@@ -110,7 +111,13 @@ bool checkGoal(const RunFigures& figures, std::string& why)
             why += line;
         }
     }
-    if (figures.all.within20 < kGoalShare) {
+    // Below 30 new pictures a second the share is printed but not judged:
+    // there each picture stays 33 ms or more and the frame times under the
+    // virtual display swing by tens of ms, which the clock cannot foresee.
+    if (figures.all.picturesPerSecond < kJudgedShareFrom)
+        std::printf("goal: %.0f %% of the pictures within +-%.0f ms at %.1f new pictures a second (the share is judged from %.0f)\n",
+                    100.0 * figures.all.within20, kGoalSpread, figures.all.picturesPerSecond, kJudgedShareFrom);
+    else if (figures.all.within20 < kGoalShare) {
         std::snprintf(line, sizeof line, "%s%.0f %% of the pictures within +-%.0f ms, not %.0f %%", why.empty() ? "" : "; ",
                       100.0 * figures.all.within20, kGoalSpread, 100.0 * kGoalShare);
         why += line;

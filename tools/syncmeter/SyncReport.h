@@ -43,6 +43,7 @@ RunFigures summarise(const std::vector<GrabbedPicture>& grabs, const ReportSetti
 void printTable(const RunFigures& figures);
 
 // The goal: every window's median within +-10 ms, and 90 % of the dated new
-// pictures within +-20 ms; a window with too few dated pictures to tell
-// fails it too. Returns true when met; says why not otherwise.
+// pictures within +-20 ms (judged where the run showed 30 new pictures a
+// second or more; below, only printed); a window with too few dated pictures
+// to tell fails it too. Returns true when met; says why not otherwise.
 bool checkGoal(const RunFigures& figures, std::string& why);

@@ -20,6 +20,9 @@
 #     --calibration MS   take this calibration instead of measuring one
 #     --mpv-args "ARGS"  more options for mpv in the calibration (e.g. --vo=gpu)
 #     --goal             exit status 1 when a run misses the goal
+#     --goal-when-quiet  the same, but only on a machine of 4 cores or more that is
+#                        quiet as the run starts (under a quarter of its CPU time
+#                        busy over a second); elsewhere the figures are printed only
 #     --keep DIR         keep the recordings and logs in DIR
 #
 # Exit status: 0 measured (and the goal met with --goal), 1 the goal missed,
@@ -34,6 +37,7 @@ threads=
 calibrate=20
 calibration=
 goal=
+onlyWhenQuiet=
 keep=
 mpvArgs=
 while [ $# -gt 0 ]; do
@@ -46,6 +50,7 @@ while [ $# -gt 0 ]; do
         --calibrate) calibrate=$2; shift 2 ;;
         --calibration) calibration=$2; shift 2 ;;
         --goal) goal=--goal; shift ;;
+        --goal-when-quiet) goal=--goal; onlyWhenQuiet=1; shift ;;
         --keep) keep=$2; shift 2 ;;
         --mpv-args) mpvArgs=$2; shift 2 ;;
         --help|-h) sed -n '2,/^set -u/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
@@ -103,6 +108,17 @@ waitFor() {
     done
 }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+# Percent of all CPU time busy over the next second.
+busyPercent() {
+    local a b
+    a=($(head -1 /proc/stat)); sleep 1; b=($(head -1 /proc/stat))
+    awk -v u="${b[1]} ${b[2]} ${b[3]} ${b[6]} ${b[7]} ${b[8]}" -v v="${a[1]} ${a[2]} ${a[3]} ${a[6]} ${a[7]} ${a[8]}" \
+        -v i1="${a[4]} ${a[5]}" -v i2="${b[4]} ${b[5]}" 'BEGIN {
+        split(u, x); split(v, y); split(i1, p); split(i2, q)
+        busy = 0; for (k in x) busy += x[k] - y[k]
+        idle = q[1] - p[1] + q[2] - p[2]
+        printf "%d", (busy + idle > 0 ? 100 * busy / (busy + idle) : 0) }'
+}
 
 # ---- the display and the sound server -------------------------------------
 # Xvfb picks a free display number itself and writes it to file descriptor 3.
@@ -269,7 +285,8 @@ for run in "${runs[@]}"; do
     scene=${run%%:*}
     seconds=${run#*:}
     echo
-    echo "syncmeter: scene $scene, $seconds s, LP_NUM_THREADS=${threads:-unset}, load $(load)"
+    busyBefore=$(busyPercent)
+    echo "syncmeter: scene $scene, $seconds s, LP_NUM_THREADS=${threads:-unset}, load $(load), ${busyBefore} % of the CPU busy"
     recording=$work/show-$scene.mkv
     log=$work/show-$scene.log
     startRecording "$recording"
@@ -291,11 +308,16 @@ for run in "${runs[@]}"; do
     sed -n 's/^fps = //p' "$log" | sort -n | awk '{ v[++n] = $1 } END {
         if (n) printf "syncmeter: the show said fps = %.1f (least), %.1f (median), %.1f (most) in %d lines\n", v[1], v[int((n + 1) / 2)], v[n], n }'
     echo "syncmeter: load after the run $(load)"
+    runGoal=$goal
+    if [ -n "$onlyWhenQuiet" ] && { [ "$(nproc)" -lt 4 ] || [ "$busyBefore" -ge 25 ]; }; then
+        echo "syncmeter: the goal is judged on a quiet machine of 4 cores or more; this one has $(nproc), ${busyBefore} % busy as the run started: figures only"
+        runGoal=
+    fi
     "$meter" "${meterArgs[@]}" --recording "$recording" --reference "$work/reference-$scene.mp4" \
         --from "${sceneStart[$scene]}" --seconds "$seconds" --calibration "$calibration" \
-        --trace "$work/show-$scene.trace" $goal
+        --trace "$work/show-$scene.trace" $runGoal
     status=$?
-    [ $status -eq 1 ] && [ -n "$goal" ] && result=1
+    [ $status -eq 1 ] && [ -n "$runGoal" ] && result=1
     [ $status -gt 1 ] && exit 3
 done
 exit $result
