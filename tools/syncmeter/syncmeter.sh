@@ -315,7 +315,7 @@ for run in "${runs[@]}"; do
     fi
     "$meter" "${meterArgs[@]}" --recording "$recording" --reference "$work/reference-$scene.mp4" \
         --from "${sceneStart[$scene]}" --seconds "$seconds" --calibration "$calibration" \
-        --trace "$work/show-$scene.trace" $runGoal
+        --trace "$work/show-$scene.trace" --show-log "$log" $runGoal
     status=$?
     [ $status -eq 1 ] && [ -n "$runGoal" ] && result=1
     [ $status -gt 1 ] && exit 3

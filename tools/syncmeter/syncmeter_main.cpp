@@ -3,7 +3,7 @@
 //
 //   syncmeter --recording REC.mkv --reference REF.mp4 --soundtrack quorvex.mp3
 //             --from SECONDS [--seconds S] [--fps N] [--window S]
-//             [--calibration MS] [--median-out FILE] [--trace FILE] [--goal]
+//             [--calibration MS] [--show-log FILE] [--median-out FILE] [--trace FILE] [--goal]
 //
 // REC is a recording of the screen and of the sound server's output with
 // wall-clock stamps on both (syncmeter.sh makes it); REF the frame tool's
@@ -11,12 +11,14 @@
 // so its frame n is show time FROM + n / N. Each grabbed picture is dated in
 // show time against REF, the sound heard at that instant against the
 // soundtrack's samples, and the difference (picture minus sound, in ms, less
-// the recording chain's own CALIBRATION) is summed up per window of show
+// the recording chain's own CALIBRATION, and of what the grabber's rate does
+// to a show faster than it, from the show's own log) is summed up per window of show
 // time. A reference played through the same chain, in step by construction,
 // gives the calibration: its overall median, written to FILE by
 // --median-out. --goal makes the exit status 1 when the goal is missed;
 // status 3 says the measurement itself failed, 2 a bad argument.
 #include "MediaReader.h"
+#include "ShowRates.h"
 #include "PictureDating.h"
 #include "SoundDating.h"
 #include "Soundtrack.h"
@@ -40,6 +42,8 @@ const char* const kUsage =
     "  --fps N      frames per second of REF (default 120)\n"
     "  --window S   seconds per row of the table (default 10)\n"
     "  --calibration MS  milliseconds the recording chain adds, taken off (default 0)\n"
+    "  --show-log FILE  the show's output: its \"fps =\" lines say where it ran faster\n"
+    "               than the grabber's 60, whose pictures read early by up to 8 ms\n"
     "  --median-out FILE write the whole run's median (ms, before calibration) there\n"
     "  --trace FILE write one line per grabbed picture: wall s, music s, show s or -, ms\n"
     "  --goal       exit status 1 when the goal is missed: every window's median\n"
@@ -77,7 +81,7 @@ bool writeTrace(const std::string& path, const std::vector<GrabbedPicture>& grab
 
 int main(int argc, char** argv)
 {
-    std::string recordingPath, referencePath, soundtrackPath, medianPath, tracePath;
+    std::string recordingPath, referencePath, soundtrackPath, medianPath, tracePath, showLogPath;
     ReportSettings settings;
     double fps = 120.0;
     bool haveFrom = false, goal = false;
@@ -108,6 +112,8 @@ int main(int argc, char** argv)
             medianPath = value;
         else if (arg == "--trace")
             tracePath = value;
+        else if (arg == "--show-log")
+            showLogPath = value;
         else if (arg == "--from" && isNumber && number >= 0)
             settings.from = number, haveFrom = true;
         else if (arg == "--seconds" && isNumber && number > 0)
@@ -140,7 +146,23 @@ int main(int argc, char** argv)
                 double(recording.sound.size()) / recording.soundRate, sound.blocksMatched, sound.blocksHeard,
                 sound.blocksHeard ? 100.0 * sound.blocksMatched / sound.blocksHeard : 0.0, sound.jumps);
     Reference reference{&referenceVideo, settings.from, fps};
-    const std::vector<GrabbedPicture> grabs = datePictures(recording, sound, reference);
+    std::vector<GrabbedPicture> grabs = datePictures(recording, sound, reference);
+    if (!showLogPath.empty()) {
+        ShowRates rates;
+        if (!rates.read(showLogPath, settings.from)) {
+            std::printf("syncmeter: cannot read the show's log %s\n", showLogPath.c_str());
+            return 3;
+        }
+        double most = 0.0;
+        for (GrabbedPicture& g : grabs)
+            if (g.dated) {
+                const double early = rates.earlyByMs(g.show);
+                g.show -= early * 0.001;
+                most = early > most ? early : most;
+            }
+        std::printf("show: %zu \"fps =\" lines; pictures shown faster than 60 a second read early by up to %.1f ms, "
+                    "taken back\n", rates.lines(), most);
+    }
     int dated = 0;
     for (const GrabbedPicture& g : grabs)
         dated += g.dated ? 1 : 0;
