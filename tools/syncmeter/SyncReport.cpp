@@ -96,7 +96,7 @@ void printTable(const RunFigures& figures)
     row(figures.all, "all");
 }
 
-bool checkGoal(const RunFigures& figures, std::string& why)
+bool checkGoal(const RunFigures& figures, std::string& why, double medianLimit)
 {
     why.clear();
     char line[160];
@@ -105,12 +105,15 @@ bool checkGoal(const RunFigures& figures, std::string& why)
             std::snprintf(line, sizeof line, "%s%.1f-%.1f s: %d of %d pictures dated, too few to judge", why.empty() ? "" : "; ",
                           w.begin, w.end, w.dated, w.grabbed);
             why += line;
-        } else if (std::fabs(w.median) > kGoalMedian) {
+        } else if (std::fabs(w.median) > (medianLimit > 0 ? medianLimit : kGoalMedian)) {
             std::snprintf(line, sizeof line, "%s%.1f-%.1f s: median %+.1f ms, beyond +-%.0f ms", why.empty() ? "" : "; ",
-                          w.begin, w.end, w.median, kGoalMedian);
+                          w.begin, w.end, w.median, medianLimit > 0 ? medianLimit : kGoalMedian);
             why += line;
         }
     }
+    const bool judgeShare = medianLimit <= 0; // a looser bound judges the medians only
+    if (!judgeShare)
+        return why.empty();
     // Below 30 new pictures a second the share is printed but not judged:
     // there each picture stays 33 ms or more and the frame times under the
     // virtual display swing by tens of ms, which the clock cannot foresee.

@@ -46,4 +46,5 @@ void printTable(const RunFigures& figures);
 // pictures within +-20 ms (judged where the run showed 30 new pictures a
 // second or more; below, only printed); a window with too few dated pictures
 // to tell fails it too. Returns true when met; says why not otherwise.
-bool checkGoal(const RunFigures& figures, std::string& why);
+// A medianLimit above 0 judges only the medians, against that many ms.
+bool checkGoal(const RunFigures& figures, std::string& why, double medianLimit = 0.0);

@@ -20,7 +20,9 @@
 #     --calibration MS   take this calibration instead of measuring one
 #     --mpv-args "ARGS"  more options for mpv in the calibration (e.g. --vo=gpu)
 #     --goal             exit status 1 when a run misses the goal
-#     --goal-when-quiet  the same, but only on a machine of 4 cores or more that is
+#     --median-limit MS  exit status 1 when a window's median is beyond +-MS ms (a bound
+#                        looser than the goal, for the measure's own spread)
+#     --goal-when-quiet  judge the goal (or the --median-limit) only on a machine of 4 cores or more that is
 #                        quiet as the run starts (under a quarter of its CPU time
 #                        busy over a second); elsewhere the figures are printed only
 #     --keep DIR         keep the recordings and logs in DIR
@@ -50,7 +52,8 @@ while [ $# -gt 0 ]; do
         --calibrate) calibrate=$2; shift 2 ;;
         --calibration) calibration=$2; shift 2 ;;
         --goal) goal=--goal; shift ;;
-        --goal-when-quiet) goal=--goal; onlyWhenQuiet=1; shift ;;
+        --goal-when-quiet) goal=${goal:---goal}; onlyWhenQuiet=1; shift ;;
+        --median-limit) goal="--median-limit $2"; shift 2 ;;
         --keep) keep=$2; shift 2 ;;
         --mpv-args) mpvArgs=$2; shift 2 ;;
         --help|-h) sed -n '2,/^set -u/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;

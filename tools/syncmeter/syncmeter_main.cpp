@@ -46,6 +46,8 @@ const char* const kUsage =
     "               than the grabber's 60, whose pictures read early by up to 8 ms\n"
     "  --median-out FILE write the whole run's median (ms, before calibration) there\n"
     "  --trace FILE write one line per grabbed picture: wall s, music s, show s or -, ms\n"
+    "  --median-limit MS  exit status 1 when a window's median is beyond +-MS\n"
+    "               (a bound looser than the goal, for the measure's own spread)\n"
     "  --goal       exit status 1 when the goal is missed: every window's median\n"
     "               within +-10 ms and 90 % of the pictures within +-20 ms\n";
 
@@ -85,6 +87,7 @@ int main(int argc, char** argv)
     ReportSettings settings;
     double fps = 120.0;
     bool haveFrom = false, goal = false;
+    double medianLimit = 0.0; // ms; 0: the goal itself
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -122,6 +125,8 @@ int main(int argc, char** argv)
             fps = number;
         else if (arg == "--window" && isNumber && number > 0)
             settings.window = number;
+        else if (arg == "--median-limit" && isNumber && number > 0)
+            medianLimit = number, goal = true;
         else if (arg == "--calibration" && isNumber)
             settings.calibration = number;
         else {
@@ -198,7 +203,7 @@ int main(int argc, char** argv)
     if (!goal)
         return 0;
     std::string why;
-    if (checkGoal(figures, why)) {
+    if (checkGoal(figures, why, medianLimit)) {
         std::printf("goal: met\n");
         return 0;
     }
