@@ -131,8 +131,8 @@ bool PulseSoundOutput::open()
     bool ok = waitFor([&] { return pa_context_get_state(context) == PA_CONTEXT_READY; },
                       [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); });
     if (ok) {
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate), 2};
-        stream = pa_stream_new(context, "soundtrack", &spec, nullptr);
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate), 2};
+        stream = pa_stream_new(context, "soundtrack", &sampleFormat, nullptr);
         ok = stream != nullptr;
     }
     if (ok) {
