@@ -8,6 +8,7 @@
 #include "model/Random.h"
 #include "platform/glext/NvidiaGl.h"
 #include "render/CopyScreenTexture.h"
+#include "render/PictureQuad.h"
 #include "registry/DemoResources.h"
 #include "resources/KeyValueFile.h"
 #include "scenes/Bug.h"
@@ -367,16 +368,7 @@ void BugsScene::drawOverlayImage(float alpha)
     glColor4f(1, 1, 1, alpha);
     glEnable(GL_TEXTURE_RECTANGLE_NV);
     overlay.bind();
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, 0);
-    glTexCoord2f(640, 0);
-    glVertex2f(640, 0);
-    glTexCoord2f(640, 480);
-    glVertex2f(640, 480);
-    glTexCoord2f(0, 480);
-    glVertex2f(0, 480);
-    glEnd();
+    drawPictureQuad();
     glDisable(GL_TEXTURE_RECTANGLE_NV);
 }
 

@@ -5,6 +5,7 @@
 #include "timeline/LoadingScreen.h"
 
 #include "platform/sdl/Display.h"
+#include "render/PictureQuad.h"
 #include "resources/DataStore.h"
 #include "resources/TextureHolder.h"
 
@@ -34,16 +35,7 @@ void drawLoadingPicture()
     loadingTexture().bind();
     glEnable(GL_TEXTURE_RECTANGLE_NV);
     glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, 0);
-    glTexCoord2f(640, 0);
-    glVertex2f(640, 0);
-    glTexCoord2f(640, 480);
-    glVertex2f(640, 480);
-    glTexCoord2f(0, 480);
-    glVertex2f(0, 480);
-    glEnd();
+    drawPictureQuad();
     glDisable(GL_TEXTURE_RECTANGLE_NV);
 }
 
