@@ -83,7 +83,7 @@ double seconds(int64_t stamp, AVRational base)
 
 } // namespace
 
-bool readMedia(const std::string& path, bool withSound, MediaContent& out)
+bool readMedia(const std::string& path, bool withSound, MediaContent& out, StampSpan span)
 {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
@@ -120,6 +120,10 @@ bool readMedia(const std::string& path, bool withSound, MediaContent& out)
     auto drain = [&](AVCodecContext* decoder, const AVStream* stream) {
         while (ok && avcodec_receive_frame(decoder, frame.get()) == 0) {
             const double t = seconds(frame->best_effort_timestamp, stream->time_base);
+            if (!span.holds(t)) {
+                av_frame_unref(frame.get());
+                continue;
+            }
             if (stream == video) {
                 GreyPicture picture;
                 if (!scaler.scale(frame.get(), picture)) {
@@ -158,7 +162,8 @@ bool readMedia(const std::string& path, bool withSound, MediaContent& out)
         drain(audioDecoder.get(), audio);
     }
     if (ok && out.pictures.empty()) {
-        std::printf("syncmeter: %s holds no pictures\n", path.c_str());
+        std::printf("syncmeter: %s holds no pictures%s\n", path.c_str(),
+                    span.from > -1e300 || span.to < 1e300 ? " in the stretch asked for" : "");
         ok = false;
     }
     return ok;

@@ -26,7 +26,15 @@ struct MediaContent {
     std::vector<SoundPacket> soundPackets;
 };
 
+// The stretch of a recording to read, in its own stamps' seconds (the wall
+// clock for syncmeter.sh's recordings): one recording can hold a reference
+// played through the chain and then the show, each read on its own.
+struct StampSpan {
+    double from = -1e300, to = 1e300;
+    bool holds(double t) const { return t >= from && t <= to; }
+};
+
 // Reads the first video stream and, when `withSound`, the first audio
-// stream. False (with one line said) when the file cannot be read or holds
-// no pictures.
-bool readMedia(const std::string& path, bool withSound, MediaContent& out);
+// stream, the frames stamped within `span`. False (with one line said) when
+// the file cannot be read or holds no pictures there.
+bool readMedia(const std::string& path, bool withSound, MediaContent& out, StampSpan span = {});

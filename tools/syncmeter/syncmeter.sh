@@ -4,9 +4,10 @@
 # its own PulseAudio (a null sink), one ffmpeg records the screen and the
 # sink's monitor together on the wall clock, and syncmeter dates each grabbed
 # picture against the frame tool's pictures and the sound against the
-# soundtrack's samples. The recording chain's own delay is measured first by
-# playing the frame tool's export (in step by construction) with mpv, which
-# counts its sound output's latency, through the same chain.
+# soundtrack's samples. The recording chain's own delay is measured in the
+# same recording, just before the show, by playing the frame tool's export
+# (in step by construction) with mpv, which counts its sound output's
+# latency, through the same chain.
 #
 #   tools/syncmeter/syncmeter.sh [options]
 #     --build DIR        folder with quorvex, quorvex-frames and their data (default build)
@@ -16,7 +17,8 @@
 #     --seconds S        show seconds measured per run (default 30)
 #     --threads N        LP_NUM_THREADS for the show (default: Mesa's choice); 1 gives
 #                        a low frame rate
-#     --calibrate S      seconds of the export played by mpv for the calibration (default 20)
+#     --calibrate S      seconds of the export mpv plays for the calibration (default 15)
+#     --plays N          plays of it in every run's recording before the show (default 3)
 #     --calibration MS   take this calibration instead of measuring one
 #     --mpv-args "ARGS"  more options for mpv in the calibration (e.g. --vo=gpu)
 #     --goal             exit status 1 when a run misses the goal
@@ -36,7 +38,8 @@ meter=
 scenes="0 4"
 seconds=30
 threads=
-calibrate=20
+calibrate=15
+plays=3
 calibration=
 goal=
 onlyWhenQuiet=
@@ -50,6 +53,7 @@ while [ $# -gt 0 ]; do
         --seconds) seconds=$2; shift 2 ;;
         --threads) threads=$2; shift 2 ;;
         --calibrate) calibrate=$2; shift 2 ;;
+        --plays) plays=$2; shift 2 ;;
         --calibration) calibration=$2; shift 2 ;;
         --goal) goal=--goal; shift ;;
         --goal-when-quiet) goal=${goal:---goal}; onlyWhenQuiet=1; shift ;;
@@ -60,6 +64,7 @@ while [ $# -gt 0 ]; do
         *) echo "syncmeter: unknown argument $1 (--help)"; exit 2 ;;
     esac
 done
+case "$plays" in [1-9] | [1-9][0-9]) ;; *) echo "syncmeter: --plays wants a number from 1 to 99"; exit 2 ;; esac
 build=$(cd "$build" 2>/dev/null && pwd) || { echo "syncmeter: no build folder"; exit 2; }
 meter=${meter:-$build/syncmeter}
 for program in "$build/quorvex" "$build/quorvex-frames" "$meter"; do
@@ -243,39 +248,61 @@ meterArgs=(--soundtrack "$build/quorvex.mp3" --fps 120)
 # ---- calibration ------------------------------------------------------------
 # The export from scene 0, lossless (FFV1 pictures, FLAC sound that is the
 # soundtrack's samples), played full screen by mpv, which shows each frame
-# when its sound is heard, counting its output's latency: whatever this run
-# measures is the recording chain's own. The export runs at 47 frames a
-# second, not 60: at the grabber's own rate mpv's frames would keep one
-# phase against the grabs for the whole run, a different one each run (up to
-# 17 ms apart); at 47 every phase comes round, and a grab then sees a frame
-# half a frame period (10.6 ms) old on average, which is taken back. The
-# grabber itself sees a new picture half its period (8.3 ms) late on average:
-# that is the chain's, and stays in the constant.
+# when its sound is heard, counting its output's latency: whatever is
+# measured of it is the recording chain's own. Each ffmpeg started has a
+# constant of its own (two recording the same play at once differ by up to
+# 8 ms), so every run's recording holds its own calibration: `plays` plays
+# of the export, then the show, and the median of the plays' medians
+# (one play's is within a few ms of the next) is taken off the show's. The
+# export runs at 47 frames a second, not 60: at the grabber's own rate mpv's
+# frames would keep one phase against the grabs for the whole play; at 47
+# every phase comes round. A new picture is seen at the first grab after it
+# appears, on average half the grabber's period (8.3 ms) later, whatever
+# mpv's rate: that stays in the constant, and is the same for the show.
 calibrationFps=47
+measureCalibration=
 if [ -z "$calibration" ] && [ "$calibrate" != 0 ]; then
-    echo "syncmeter: calibration: the export of the first $calibrate s played by mpv, load $(load)"
+    measureCalibration=1
+    echo "syncmeter: calibration: the export of the first $calibrate s, played $plays times by mpv in every run"
     (cd "$build" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= \
         ./quorvex-frames --video "$work/calibration.mkv" --fps $calibrationFps --until "$calibrate" >"$work/calibration-export.log" 2>&1) ||
         { echo "syncmeter: the calibration export failed: $(tail -1 "$work/calibration-export.log")"; exit 3; }
-    startRecording "$work/calibration-recording.mkv"
-    mpv --no-config --fs --vo=x11 --ao=pulse --hwdec=no --osd-level=0 --osc=no --input-terminal=no \
-        --cursor-autohide=always --really-quiet $mpvArgs "$work/calibration.mkv" >"$work/mpv.log" 2>&1 &
-    player=$!
-    pids+=($player)
-    sleep "$(awk -v n="$calibrate" 'BEGIN { print n / 2 }')"
-    latency=$(serverLatency)
-    wait "$player"
-    stopRecording "$work/calibration-recording.mkv"
-    echo "syncmeter: calibration played; ${latency:-the server reported no stream}"
-    "$meter" "${meterArgs[@]}" --recording "$work/calibration-recording.mkv" \
-        --reference "$work/reference-0.mp4" --from "${sceneStart[0]}" --seconds "$calibrate" \
-        --trace "$work/calibration.trace" --median-out "$work/calibration.ms" || { echo "syncmeter: the calibration could not be measured"; exit 3; }
-    calibration=$(awk -v m="$(cat "$work/calibration.ms")" -v f=$calibrationFps \
-        'BEGIN { printf "%.2f", m + 500 / f - 500 / 60 }')
-    echo "syncmeter: calibration: the recording chain adds $calibration ms (the median above, less the" \
-        "age of mpv's pictures at 1/$calibrationFps s beyond the grabber's own), taken off below"
 fi
-calibration=${calibration:-0}
+wallNow() { date +%s.%N; }
+
+# Plays the export once while the recording runs; says the play's stretch
+# of the recording's clock ("from to") in $1.
+playCalibration() {
+    local from
+    from=$(wallNow)
+    mpv --no-config --fs --vo=x11 --ao=pulse --hwdec=no --osd-level=0 --osc=no --input-terminal=no \
+        --cursor-autohide=always --really-quiet $mpvArgs "$work/calibration.mkv" >>"$work/mpv.log" 2>&1 &
+    local player=$!
+    pids+=($player)
+    wait "$player" || echo "syncmeter: mpv ended with status $?: $(tail -1 "$work/mpv.log")"
+    echo "$from $(wallNow)" >"$1"
+    sleep 0.5 # mpv's last sound heard before the next starts
+}
+
+# The chain's constant from the plays in a recording: every play measured at
+# once (the machine is idle by then), their medians in order, and the median
+# of those; "-" where none could be measured.
+calibrationOf() { # recording, name
+    local recording=$1 name=$2 k meters=()
+    for ((k = 1; k <= plays; ++k)); do
+        read -r from to <"$work/$name-play$k.span"
+        "$meter" "${meterArgs[@]}" --recording "$recording" --stamps-from "$from" --stamps-to "$to" \
+            --reference "$work/reference-0.mp4" --from "${sceneStart[0]}" --seconds "$calibrate" \
+            --trace "$work/$name-play$k.trace" --median-out "$work/$name-play$k.ms" >"$work/$name-play$k.out" 2>&1 &
+        meters+=($!)
+    done
+    wait "${meters[@]}"
+    for ((k = 1; k <= plays; ++k)); do
+        [ -s "$work/$name-play$k.ms" ] && cat "$work/$name-play$k.ms"
+    done | sort -n | awk '{ v[++n] = $1; list = list (n > 1 ? ", " : "") $1 }
+        END { if (!n) { print "-"; exit }
+              printf "%.2f %s\n", n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2, list }'
+}
 
 # ---- the show -------------------------------------------------------------
 # Full screen on the Xvfb (SDL's X11 driver, whatever the caller's
@@ -287,12 +314,20 @@ result=0
 for run in "${runs[@]}"; do
     scene=${run%%:*}
     seconds=${run#*:}
+    name=show-$scene
+    recording=$work/$name.mkv
+    log=$work/$name.log
     echo
+    startRecording "$recording"
+    if [ -n "$measureCalibration" ]; then
+        echo "syncmeter: scene $scene: the calibration played $plays times first, load $(load)"
+        for ((k = 1; k <= plays; ++k)); do
+            playCalibration "$work/$name-play$k.span"
+        done
+    fi
     busyBefore=$(busyPercent)
     echo "syncmeter: scene $scene, $seconds s, LP_NUM_THREADS=${threads:-unset}, load $(load), ${busyBefore} % of the CPU busy"
-    recording=$work/show-$scene.mkv
-    log=$work/show-$scene.log
-    startRecording "$recording"
+    showFrom=$(wallNow)
     (cd "$build" && exec env ${threads:+LP_NUM_THREADS=$threads} SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulseaudio \
         stdbuf -oL ./quorvex "/s$scene") >"$log" 2>&1 &
     show=$!
@@ -311,14 +346,26 @@ for run in "${runs[@]}"; do
     sed -n 's/^fps = //p' "$log" | sort -n | awk '{ v[++n] = $1 } END {
         if (n) printf "syncmeter: the show said fps = %.1f (least), %.1f (median), %.1f (most) in %d lines\n", v[1], v[int((n + 1) / 2)], v[n], n }'
     echo "syncmeter: load after the run $(load)"
+
+    runCalibration=${calibration:-0}
+    if [ -n "$measureCalibration" ]; then
+        read -r runCalibration plays_ms < <(calibrationOf "$recording" "$name")
+        if [ "$runCalibration" = "-" ]; then
+            echo "syncmeter: the calibration could not be measured: $(tail -1 "$work/$name-play1.out")"
+            exit 3
+        fi
+        echo "syncmeter: calibration: the recording chain adds $runCalibration ms (the median of the plays'" \
+            "medians, $plays_ms ms), taken off below"
+    fi
     runGoal=$goal
     if [ -n "$onlyWhenQuiet" ] && { [ "$(nproc)" -lt 4 ] || [ "$busyBefore" -ge 25 ]; }; then
         echo "syncmeter: the goal is judged on a quiet machine of 4 cores or more; this one has $(nproc), ${busyBefore} % busy as the run started: figures only"
         runGoal=
     fi
-    "$meter" "${meterArgs[@]}" --recording "$recording" --reference "$work/reference-$scene.mp4" \
-        --from "${sceneStart[$scene]}" --seconds "$seconds" --calibration "$calibration" \
-        --trace "$work/show-$scene.trace" --show-log "$log" $runGoal
+    "$meter" "${meterArgs[@]}" --recording "$recording" --stamps-from "$showFrom" \
+        --reference "$work/reference-$scene.mp4" \
+        --from "${sceneStart[$scene]}" --seconds "$seconds" --calibration "$runCalibration" \
+        --trace "$work/$name.trace" --show-log "$log" $runGoal
     status=$?
     [ $status -eq 1 ] && [ -n "$runGoal" ] && result=1
     [ $status -gt 1 ] && exit 3

@@ -44,6 +44,8 @@ const char* const kUsage =
     "  --calibration MS  milliseconds the recording chain adds, taken off (default 0)\n"
     "  --show-log FILE  the show's output: its \"fps =\" lines say where it ran faster\n"
     "               than the grabber's 60, whose pictures read early by up to 8 ms\n"
+    "  --stamps-from T, --stamps-to T  read only REC's pictures and sound stamped\n"
+    "               within that stretch (seconds on its clock): one play in a recording of several\n"
     "  --median-out FILE write the whole run's median (ms, before calibration) there\n"
     "  --trace FILE write one line per grabbed picture: wall s, music s, show s or -, ms\n"
     "  --median-limit MS  exit status 1 when a window's median is beyond +-MS\n"
@@ -88,6 +90,7 @@ int main(int argc, char** argv)
     double fps = 120.0;
     bool haveFrom = false, goal = false;
     double medianLimit = 0.0; // ms; 0: the goal itself
+    StampSpan span;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -127,6 +130,10 @@ int main(int argc, char** argv)
             settings.window = number;
         else if (arg == "--median-limit" && isNumber && number > 0)
             medianLimit = number, goal = true;
+        else if (arg == "--stamps-from" && isNumber)
+            span.from = number;
+        else if (arg == "--stamps-to" && isNumber)
+            span.to = number;
         else if (arg == "--calibration" && isNumber)
             settings.calibration = number;
         else {
@@ -141,7 +148,7 @@ int main(int argc, char** argv)
 
     Soundtrack music;
     MediaContent recording, referenceVideo;
-    if (!decodeSoundtrack(soundtrackPath, music) || !readMedia(recordingPath, true, recording)
+    if (!decodeSoundtrack(soundtrackPath, music) || !readMedia(recordingPath, true, recording, span)
         || !readMedia(referencePath, false, referenceVideo))
         return 3;
     SoundDating sound;
