@@ -7,27 +7,56 @@
 void PictureDelay::clockRead(double wallSeconds)
 {
     readAt = wallSeconds;
+    drawnAt = swapAt = -1.0;
+}
+
+void PictureDelay::drawn(double wallSeconds)
+{
+    if (readAt >= 0.0)
+        drawnAt = wallSeconds;
+}
+
+double PictureDelay::swapDue() const
+{
+    if (readAt < 0.0 || drawnAt < 0.0 || count == 0)
+        return -1.0;
+    return readAt + predicted() - medianOf(swaps, count);
+}
+
+void PictureDelay::swapStarted(double wallSeconds)
+{
+    if (drawnAt >= 0.0)
+        swapAt = wallSeconds;
 }
 
 void PictureDelay::shown(double wallSeconds)
 {
     if (readAt < 0.0)
         return;
-    const double delay = std::clamp(wallSeconds - readAt, 0.0, kLongest);
+    // The frame's own delay: the time it was held before its swap is not
+    // the frame's, and counting it would keep the prediction from falling.
+    const double held = drawnAt >= 0.0 && swapAt >= drawnAt ? swapAt - drawnAt : 0.0;
+    const double delay = std::clamp(wallSeconds - readAt - held, 0.0, kLongest);
     delays[count % kFrames] = delay;
+    swaps[count % kFrames] = swapAt >= 0.0 ? std::clamp(wallSeconds - swapAt, 0.0, delay) : 0.0;
     ++count;
-    readAt = -1.0;
+    readAt = drawnAt = swapAt = -1.0;
 }
 
-double PictureDelay::predicted() const
+double PictureDelay::medianOf(const double* values, long count)
 {
     const int n = static_cast<int>(std::min<long>(count, kFrames));
     if (n == 0)
         return 0.0;
     double sorted[kFrames];
-    std::copy(delays, delays + n, sorted);
+    std::copy(values, values + n, sorted);
     std::nth_element(sorted, sorted + n / 2, sorted + n);
     return sorted[n / 2];
+}
+
+double PictureDelay::predicted() const
+{
+    return medianOf(delays, count);
 }
 
 void PictureDelay::reset()

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -80,3 +81,41 @@ TEST(PictureDelay, ASwapWithoutAClockReadingMeasuresNothing)
 }
 
 } // namespace
+
+// A frame drawn faster than the prediction is held before its swap, so it is
+// shown at the moment predicted; the hold is not the frame's own delay, so
+// the prediction still falls when the frames get faster.
+TEST(PictureDelay, HoldsAFastFrameUntilItsMomentAndLeavesTheHoldOut)
+{
+    const double drawing = 0.020, swap = 0.004;
+    PictureDelay d;
+    EXPECT_LT(d.swapDue(), 0.0); // nothing read: nothing to wait for
+    double at = 10.0;
+    auto frame = [&](double draw) {
+        d.clockRead(at);
+        d.drawn(at + draw);
+        const double due = d.swapDue();
+        const double start = std::max(at + draw, due);
+        d.swapStarted(start);
+        d.shown(start + swap);
+        at += 0.1;
+        return start + swap; // when it was shown
+    };
+    for (int i = 0; i < PictureDelay::kFrames; ++i)
+        frame(drawing);
+    EXPECT_NEAR(d.predicted(), drawing + swap, 1e-9);
+
+    // Faster frames are held: each is shown at its reading plus the delay
+    // predicted when it was drawn.
+    const double readAt = at;
+    const double predicted = d.predicted();
+    EXPECT_NEAR(frame(0.005) - readAt, predicted, 1e-9);
+    // ... and after half the window of them the prediction is theirs.
+    for (int i = 0; i < PictureDelay::kFrames / 2; ++i)
+        frame(0.005);
+    EXPECT_NEAR(d.predicted(), 0.005 + swap, 1e-9);
+
+    // A slower frame is shown as soon as it can be, late.
+    const double slowRead = at;
+    EXPECT_NEAR(frame(0.050) - slowRead, 0.050 + swap, 1e-9);
+}
