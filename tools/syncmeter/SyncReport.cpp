@@ -11,7 +11,8 @@ constexpr double kGoalMedian = 10.0; // ms, every window
 constexpr double kGoalSpread = 20.0; // ms
 constexpr double kGoalShare = 0.9;   // of the dated pictures, within kGoalSpread
 constexpr double kJudgedShareFrom = 30.0; // new pictures a second from which the share is judged
-constexpr double kLeastDated = 0.25; // of the new pictures shown in a window, to judge it at all
+constexpr double kLeastDated = 0.25; // of the new pictures shown in a window, for their median to stand for it
+constexpr double kLeastDepth = 0.02; // a whole-stretch least sum this far below its rivals is judged
 
 double percentile(std::vector<double> values, double p)
 {
@@ -62,6 +63,16 @@ WindowFigures figuresOf(const std::vector<GrabbedPicture>& grabs, double begin, 
 
 } // namespace
 
+bool tooFewDated(const WindowFigures& w)
+{
+    return w.grabbed == 0 || w.dated < kLeastDated * w.picturesPerSecond * (w.end - w.begin);
+}
+
+bool clearStretch(const StretchOffset& o)
+{
+    return o.found && o.depth >= kLeastDepth;
+}
+
 RunFigures summarise(const std::vector<GrabbedPicture>& grabs, const ReportSettings& settings)
 {
     RunFigures run;
@@ -75,21 +86,26 @@ RunFigures summarise(const std::vector<GrabbedPicture>& grabs, const ReportSetti
 void printTable(const RunFigures& figures)
 {
     std::printf("| show time (s) | new pictures dated, of grabs | picture - sound: median | 10th..90th "
-                "| within +-20 ms | median, every grab | new pictures/s |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+                "| within +-20 ms | median, every grab | new pictures/s | whole stretch |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     auto row = [](const WindowFigures& w, const char* label) {
         char range[64];
         if (label)
             std::snprintf(range, sizeof range, "%s", label);
         else
             std::snprintf(range, sizeof range, "%.1f-%.1f", w.begin, w.end);
+        char stretch[64] = "-";
+        if (w.stretch.pictures > 0)
+            std::snprintf(stretch, sizeof stretch, w.stretch.found ? "%+.1f ms (depth %.1f %%%s)" : "none",
+                          w.stretch.ms, 100.0 * w.stretch.depth, clearStretch(w.stretch) ? "" : ", unclear");
         if (w.dated == 0) {
-            std::printf("| %s | 0 of %d | - | - | - | - | %.1f |\n", range, w.grabbed, w.picturesPerSecond);
+            std::printf("| %s | 0 of %d | - | - | - | - | %.1f | %s |\n", range, w.grabbed, w.picturesPerSecond,
+                        stretch);
             return;
         }
-        std::printf("| %s | %d of %d | %+.1f ms | %+.1f..%+.1f ms | %.0f %% | %+.1f ms (%d) | %.1f |\n", range, w.dated,
-                    w.grabbed, w.median, w.p10, w.p90, 100.0 * w.within20, w.everyMedian, w.everyDated,
-                    w.picturesPerSecond);
+        std::printf("| %s | %d of %d | %+.1f ms | %+.1f..%+.1f ms | %.0f %% | %+.1f ms (%d) | %.1f | %s |\n", range,
+                    w.dated, w.grabbed, w.median, w.p10, w.p90, 100.0 * w.within20, w.everyMedian, w.everyDated,
+                    w.picturesPerSecond, stretch);
     };
     for (const WindowFigures& w : figures.windows)
         row(w, nullptr);
@@ -100,14 +116,19 @@ bool checkGoal(const RunFigures& figures, std::string& why, double medianLimit)
 {
     why.clear();
     char line[160];
+    const double limit = medianLimit > 0 ? medianLimit : kGoalMedian;
     for (const WindowFigures& w : figures.windows) {
-        if (w.grabbed == 0 || w.dated < kLeastDated * w.picturesPerSecond * (w.end - w.begin)) {
-            std::snprintf(line, sizeof line, "%s%.1f-%.1f s: %d of %d pictures dated, too few to judge", why.empty() ? "" : "; ",
-                          w.begin, w.end, w.dated, w.grabbed);
+        const bool byStretch = tooFewDated(w);
+        if (byStretch && !clearStretch(w.stretch)) {
+            std::snprintf(line, sizeof line, "%s%.1f-%.1f s: %d of %d pictures dated and no clear whole-stretch offset, "
+                          "too little to judge", why.empty() ? "" : "; ", w.begin, w.end, w.dated, w.grabbed);
             why += line;
-        } else if (std::fabs(w.median) > (medianLimit > 0 ? medianLimit : kGoalMedian)) {
-            std::snprintf(line, sizeof line, "%s%.1f-%.1f s: median %+.1f ms, beyond +-%.0f ms", why.empty() ? "" : "; ",
-                          w.begin, w.end, w.median, medianLimit > 0 ? medianLimit : kGoalMedian);
+            continue;
+        }
+        const double median = byStretch ? w.stretch.ms : w.median;
+        if (std::fabs(median) > limit) {
+            std::snprintf(line, sizeof line, "%s%.1f-%.1f s: %s %+.1f ms, beyond +-%.0f ms", why.empty() ? "" : "; ",
+                          w.begin, w.end, byStretch ? "whole-stretch offset" : "median", median, limit);
             why += line;
         }
     }
@@ -117,7 +138,10 @@ bool checkGoal(const RunFigures& figures, std::string& why, double medianLimit)
     // Below 30 new pictures a second the share is printed but not judged:
     // there each picture stays 33 ms or more and the frame times under the
     // virtual display swing by tens of ms, which the clock cannot foresee.
-    if (figures.all.picturesPerSecond < kJudgedShareFrom)
+    if (tooFewDated(figures.all))
+        std::printf("goal: the share within +-%.0f ms is not judged: %d of the run's new pictures were dated one by one\n",
+                    kGoalSpread, figures.all.dated);
+    else if (figures.all.picturesPerSecond < kJudgedShareFrom)
         std::printf("goal: %.0f %% of the pictures within +-%.0f ms at %.1f new pictures a second (the share is judged from %.0f)\n",
                     100.0 * figures.all.within20, kGoalSpread, figures.all.picturesPerSecond, kJudgedShareFrom);
     else if (figures.all.within20 < kGoalShare) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "PictureDating.h"
+#include "StretchOffset.h"
 
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ struct WindowFigures {
     double everyMedian = 0.0;      // median over every dated grab, held pictures again each time, ms
     int everyDated = 0;
     double picturesPerSecond = 0.0; // new pictures the screen showed per second of wall time
+    StretchOffset stretch;          // the whole window's one offset (ms calibrated), where it was sought
 };
 
 struct RunFigures {
@@ -42,9 +44,16 @@ RunFigures summarise(const std::vector<GrabbedPicture>& grabs, const ReportSetti
 // The table in Markdown, one row per window and one for the whole run.
 void printTable(const RunFigures& figures);
 
+// Whether a window dated too few of its new pictures one by one for their
+// median to stand for it; its whole-stretch offset is judged instead.
+bool tooFewDated(const WindowFigures& w);
+// Whether a whole-stretch offset stands out of the random part clearly enough to be judged.
+bool clearStretch(const StretchOffset& o);
+
 // The goal: every window's median within +-10 ms, and 90 % of the dated new
 // pictures within +-20 ms (judged where the run showed 30 new pictures a
-// second or more; below, only printed); a window with too few dated pictures
-// to tell fails it too. Returns true when met; says why not otherwise.
+// second or more; below, only printed). A window with too few pictures
+// dated one by one is judged by its whole-stretch offset, and fails when that
+// is not clear either. Returns true when met; says why not otherwise.
 // A medianLimit above 0 judges only the medians, against that many ms.
 bool checkGoal(const RunFigures& figures, std::string& why, double medianLimit = 0.0);

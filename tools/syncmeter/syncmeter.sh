@@ -206,19 +206,23 @@ serverLatency() {
 # times (syncmeter dates between them to about a millisecond). The scenes last 32, 32, 32, 32, 32, 64, 96 and 132 beats at 130 BPM;
 # the export's log says the start's show time exactly ("... of show from 59.077 s").
 declare -A sceneStart
-makeReference() { # scene, show seconds wanted from the scene's start
-    local scene=$1 log=$work/reference-$1.log
-    local until
+# The exports run side by side (each keeps about half of a big machine's
+# cores busy); their logs say where each starts.
+exportReference() { # scene, show seconds wanted from the scene's start
+    local scene=$1 until
     until=$(awk -v scene="$scene" -v n="$2" 'BEGIN {
         split("32 32 32 32 32 64 96 132", beats, " ")
         for (i = 1; i <= scene; ++i) before += beats[i]
         print before * 60 / 130 + n + 0.5 }')
-    (cd "$build" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= \
+    (cd "$build" && exec env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= \
         ./quorvex-frames --video "$work/reference-$scene.mp4" --fps 120 --scene "$scene" --until "$until" \
-            >"$log" 2>&1)
-    sceneStart[$scene]=$(sed -n 's/.* of show from \([0-9.]*\) s).*/\1/p' "$log" | tail -1)
-    if [ -z "${sceneStart[$scene]}" ]; then
-        echo "syncmeter: the frame tool's export from scene $scene failed: $(tail -1 "$log")"
+            >"$work/reference-$scene.log" 2>&1)
+}
+readReferenceStart() { # scene
+    local log=$work/reference-$1.log
+    sceneStart[$1]=$(sed -n 's/.* of show from \([0-9.]*\) s).*/\1/p' "$log" | tail -1)
+    if [ -z "${sceneStart[$1]}" ]; then
+        echo "syncmeter: the frame tool's export from scene $1 failed: $(tail -1 "$log")"
         exit 3
     fi
 }
@@ -238,9 +242,25 @@ done
 if [ -z "$calibration" ] && [ "$calibrate" != 0 ]; then
     wanted[0]=$(awk -v a="${wanted[0]:-0}" -v b="$calibrate" 'BEGIN { print (a + 0 > b + 0 ? a : b) }')
 fi
+echo "syncmeter: the frame tool's pictures at 1/120 s from scenes ${!wanted[*]}, load $(load)"
+exporters=()
 for scene in "${!wanted[@]}"; do
-    echo "syncmeter: the frame tool's pictures from scene $scene at 1/120 s, load $(load)"
-    makeReference "$scene" "${wanted[$scene]}"
+    exportReference "$scene" "${wanted[$scene]}" &
+    exporters+=($!)
+    pids+=($!)
+done
+# ... and so does the calibration's, at 47 frames a second (below: why).
+calibrationFps=47
+if [ -z "$calibration" ] && [ "$calibrate" != 0 ]; then
+    (cd "$build" && exec env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= \
+        ./quorvex-frames --video "$work/calibration.mkv" --fps $calibrationFps --until "$calibrate" \
+        >"$work/calibration-export.log" 2>&1) &
+    exporters+=($!)
+    pids+=($!)
+fi
+wait "${exporters[@]}"
+for scene in "${!wanted[@]}"; do
+    readReferenceStart "$scene"
 done
 
 meterArgs=(--soundtrack "$build/quorvex.mp3" --fps 120)
@@ -251,7 +271,7 @@ meterArgs=(--soundtrack "$build/quorvex.mp3" --fps 120)
 # when its sound is heard, counting its output's latency: whatever is
 # measured of it is the recording chain's own. Each ffmpeg started has a
 # constant of its own (two recording the same play at once differ by up to
-# 8 ms), so every run's recording holds its own calibration: `plays` plays
+# 14 ms, all of it in the pictures' stamps), so every run's recording holds its own calibration: `plays` plays
 # of the export, then the show, and the median of the plays' medians
 # (one play's is within a few ms of the next) is taken off the show's. The
 # export runs at 47 frames a second, not 60: at the grabber's own rate mpv's
@@ -259,13 +279,11 @@ meterArgs=(--soundtrack "$build/quorvex.mp3" --fps 120)
 # every phase comes round. A new picture is seen at the first grab after it
 # appears, on average half the grabber's period (8.3 ms) later, whatever
 # mpv's rate: that stays in the constant, and is the same for the show.
-calibrationFps=47
 measureCalibration=
 if [ -z "$calibration" ] && [ "$calibrate" != 0 ]; then
     measureCalibration=1
     echo "syncmeter: calibration: the export of the first $calibrate s, played $plays times by mpv in every run"
-    (cd "$build" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DISPLAY= \
-        ./quorvex-frames --video "$work/calibration.mkv" --fps $calibrationFps --until "$calibrate" >"$work/calibration-export.log" 2>&1) ||
+    [ -s "$work/calibration.mkv" ] ||
         { echo "syncmeter: the calibration export failed: $(tail -1 "$work/calibration-export.log")"; exit 3; }
 fi
 wallNow() { date +%s.%N; }
@@ -328,6 +346,7 @@ for run in "${runs[@]}"; do
     busyBefore=$(busyPercent)
     echo "syncmeter: scene $scene, $seconds s, LP_NUM_THREADS=${threads:-unset}, load $(load), ${busyBefore} % of the CPU busy"
     showFrom=$(wallNow)
+    echo "$showFrom" >"$work/$name.from" # for a second look at a kept recording
     (cd "$build" && exec env ${threads:+LP_NUM_THREADS=$threads} SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulseaudio \
         stdbuf -oL ./quorvex "/s$scene") >"$log" 2>&1 &
     show=$!

@@ -21,6 +21,7 @@
 #include "ShowRates.h"
 #include "PictureDating.h"
 #include "SoundDating.h"
+#include "StretchOffset.h"
 #include "Soundtrack.h"
 #include "SyncReport.h"
 
@@ -159,8 +160,8 @@ int main(int argc, char** argv)
                 sound.blocksHeard ? 100.0 * sound.blocksMatched / sound.blocksHeard : 0.0, sound.jumps);
     Reference reference{&referenceVideo, settings.from, fps};
     std::vector<GrabbedPicture> grabs = datePictures(recording, sound, reference);
+    ShowRates rates; // none without the show's log: nothing taken back
     if (!showLogPath.empty()) {
-        ShowRates rates;
         if (!rates.read(showLogPath, settings.from)) {
             std::printf("syncmeter: cannot read the show's log %s\n", showLogPath.c_str());
             return 3;
@@ -191,7 +192,25 @@ int main(int argc, char** argv)
     if (!tracePath.empty() && !writeTrace(tracePath, grabs))
         std::printf("syncmeter: cannot write %s\n", tracePath.c_str());
 
-    const RunFigures figures = summarise(grabs, settings);
+    RunFigures figures = summarise(grabs, settings);
+    // Each window's new pictures also summed at one common offset, which
+    // holds where they cannot be dated one by one.
+    // What the grabber's rate does to a fast show is taken back there too,
+    // as the mean over the stretch's new pictures.
+    auto addStretch = [&](WindowFigures& w) {
+        w.stretch = stretchOffset(recording, grabs, reference, w.begin, w.end);
+        double early = 0.0;
+        int pictures = 0;
+        for (const GrabbedPicture& g : grabs)
+            if (g.heard && g.changed && g.music >= w.begin && g.music < w.end) {
+                early += rates.earlyByMs(g.music);
+                ++pictures;
+            }
+        w.stretch.ms -= settings.calibration + (pictures ? early / pictures : 0.0);
+    };
+    for (WindowFigures& w : figures.windows)
+        addStretch(w);
+    addStretch(figures.all);
     if (settings.calibration != 0.0)
         std::printf("calibration: %+.1f ms taken off every figure (the recording chain's own delay)\n",
                     settings.calibration);
