@@ -63,6 +63,29 @@ WindowFigures figuresOf(const std::vector<GrabbedPicture>& grabs, double begin, 
 
 } // namespace
 
+void printCuts(const std::vector<GrabbedPicture>& grabs, const ReportSettings& settings)
+{
+    static const int kSceneBeats[] = {32, 32, 32, 32, 32, 64, 96, 132};
+    double cut = 0.0;
+    for (int beats : kSceneBeats) {
+        cut += beats * 60.0 / 130.0;
+        if (cut <= settings.from || cut >= settings.from + settings.seconds)
+            continue;
+        // The first new picture dated at or after the cut, in the order grabbed.
+        const GrabbedPicture* first = nullptr;
+        for (const GrabbedPicture& g : grabs)
+            if (g.dated && g.changed && g.show >= cut - 0.0005 && g.show < cut + 0.1) {
+                first = &g;
+                break;
+            }
+        if (!first)
+            std::printf("cut at %.3f s: no picture of the new scene dated\n", cut);
+        else
+            std::printf("cut at %.3f s: its first picture grabbed shows %.3f s while %.3f s is heard: %+.1f ms\n", cut,
+                        first->show, first->music, (first->show - first->music) * 1000.0 - settings.calibration);
+    }
+}
+
 bool tooFewDated(const WindowFigures& w)
 {
     return w.grabbed == 0 || w.dated < kLeastDated * w.picturesPerSecond * (w.end - w.begin);

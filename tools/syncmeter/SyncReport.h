@@ -44,6 +44,11 @@ RunFigures summarise(const std::vector<GrabbedPicture>& grabs, const ReportSetti
 // The table in Markdown, one row per window and one for the whole run.
 void printTable(const RunFigures& figures);
 
+// The first picture of each scene cut within the run (the scenes last 32,
+// 32, 32, 32, 32, 64, 96 and 132 beats at 130 a minute), against the sound
+// heard when it was grabbed: one line each.
+void printCuts(const std::vector<GrabbedPicture>& grabs, const ReportSettings& settings);
+
 // Whether a window dated too few of its new pictures one by one for their
 // median to stand for it; its whole-stretch offset is judged instead.
 bool tooFewDated(const WindowFigures& w);

@@ -13,7 +13,8 @@
 #     --build DIR        folder with quorvex, quorvex-frames and their data (default build)
 #     --meter FILE       the syncmeter program (default: DIR/syncmeter)
 #     --scenes "N ..."   start scenes, one run each (default "0 4"); N:S measures
-#                        S seconds from scene N instead of --seconds
+#                        S seconds from scene N instead of --seconds, N:S:T with
+#                        LP_NUM_THREADS=T instead of --threads
 #     --seconds S        show seconds measured per run (default 30)
 #     --threads N        LP_NUM_THREADS for the show (default: Mesa's choice); 1 gives
 #                        a low frame rate
@@ -231,12 +232,13 @@ readReferenceStart() { # scene
 declare -A wanted
 runs=()
 for run in $scenes; do
-    scene=${run%%:*}
-    length=$seconds
-    [ "$run" != "$scene" ] && length=${run#*:}
+    IFS=: read -r scene length runThreads <<<"$run"
+    length=${length:-$seconds}
+    runThreads=${runThreads:-$threads}
     case "$scene" in [0-7]) ;; *) echo "syncmeter: there is no scene $scene (0 to 7)"; exit 2 ;; esac
     awk -v n="$length" 'BEGIN { exit !(n + 0 > 0) }' || { echo "syncmeter: $run: not a number of seconds"; exit 2; }
-    runs+=("$scene:$length")
+    case "$runThreads" in "" | [1-9] | [1-9][0-9]) ;; *) echo "syncmeter: $run: not a number of threads"; exit 2 ;; esac
+    runs+=("$scene:$length:$runThreads")
     wanted[$scene]=$(awk -v a="${wanted[$scene]:-0}" -v b="$length" 'BEGIN { print (a + 0 > b + 0 ? a : b) }')
 done
 if [ -z "$calibration" ] && [ "$calibrate" != 0 ]; then
@@ -329,10 +331,11 @@ calibrationOf() { # recording, name
 # before the music; the show is stopped `seconds` + 3.5 s after that line, so
 # the recording holds the whole measured stretch of music.
 result=0
+runNumber=0
 for run in "${runs[@]}"; do
-    scene=${run%%:*}
-    seconds=${run#*:}
-    name=show-$scene
+    IFS=: read -r scene seconds runThreads <<<"$run"
+    runNumber=$((runNumber + 1))
+    name=show$runNumber-$scene
     recording=$work/$name.mkv
     log=$work/$name.log
     echo
@@ -344,10 +347,10 @@ for run in "${runs[@]}"; do
         done
     fi
     busyBefore=$(busyPercent)
-    echo "syncmeter: scene $scene, $seconds s, LP_NUM_THREADS=${threads:-unset}, load $(load), ${busyBefore} % of the CPU busy"
+    echo "syncmeter: scene $scene, $seconds s, LP_NUM_THREADS=${runThreads:-unset}, load $(load), ${busyBefore} % of the CPU busy"
     showFrom=$(wallNow)
     echo "$showFrom" >"$work/$name.from" # for a second look at a kept recording
-    (cd "$build" && exec env ${threads:+LP_NUM_THREADS=$threads} SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulseaudio \
+    (cd "$build" && exec env ${runThreads:+LP_NUM_THREADS=$runThreads} SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulseaudio \
         stdbuf -oL ./quorvex "/s$scene") >"$log" 2>&1 &
     show=$!
     pids+=($show)

@@ -3,7 +3,8 @@
 //
 //   syncmeter --recording REC.mkv --reference REF.mp4 --soundtrack quorvex.mp3
 //             --from SECONDS [--seconds S] [--fps N] [--window S]
-//             [--calibration MS] [--show-log FILE] [--median-out FILE] [--trace FILE] [--goal]
+//             [--calibration MS] [--show-log FILE] [--median-out FILE] [--trace FILE]
+//             [--stamps-from T] [--stamps-to T] [--goal | --median-limit MS]
 //
 // REC is a recording of the screen and of the sound server's output with
 // wall-clock stamps on both (syncmeter.sh makes it); REF the frame tool's
@@ -13,7 +14,8 @@
 // soundtrack's samples, and the difference (picture minus sound, in ms, less
 // the recording chain's own CALIBRATION, and of what the grabber's rate does
 // to a show faster than it, from the show's own log) is summed up per window of show
-// time. A reference played through the same chain, in step by construction,
+// time; each window's new pictures are also summed at one common offset (the
+// whole-stretch offset), which dates scenes drawn partly at random. A reference played through the same chain, in step by construction,
 // gives the calibration: its overall median, written to FILE by
 // --median-out. --goal makes the exit status 1 when the goal is missed;
 // status 3 says the measurement itself failed, 2 a bad argument.
@@ -52,6 +54,7 @@ const char* const kUsage =
     "  --median-limit MS  exit status 1 when a window's median is beyond +-MS\n"
     "               (a bound looser than the goal, for the measure's own spread)\n"
     "  --goal       exit status 1 when the goal is missed: every window's median\n"
+    "               (or, where too few are dated one by one, its whole-stretch offset)\n"
     "               within +-10 ms and 90 % of the pictures within +-20 ms\n";
 
 bool readNumber(const char* text, double& value)
@@ -215,6 +218,7 @@ int main(int argc, char** argv)
         std::printf("calibration: %+.1f ms taken off every figure (the recording chain's own delay)\n",
                     settings.calibration);
     printTable(figures);
+    printCuts(grabs, settings);
     if (!medianPath.empty()) {
         FILE* out = std::fopen(medianPath.c_str(), "w");
         if (!out || figures.all.dated == 0) {
