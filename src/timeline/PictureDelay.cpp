@@ -56,7 +56,17 @@ double PictureDelay::medianOf(const double* values, long count)
 
 double PictureDelay::predicted() const
 {
-    return medianOf(delays, count);
+    const double usual = medianOf(delays, count);
+    if (count < kRecent)
+        return usual;
+    double recent[kRecent];
+    bool longer = true, shorter = true;
+    for (int i = 0; i < kRecent; ++i) {
+        recent[i] = delays[(count - 1 - i) % kFrames];
+        longer = longer && recent[i] > usual * kChange;
+        shorter = shorter && recent[i] * kChange < usual;
+    }
+    return longer || shorter ? medianOf(recent, kRecent) : usual;
 }
 
 void PictureDelay::reset()

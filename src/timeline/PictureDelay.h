@@ -6,8 +6,10 @@
 // the drawing finished early, and dates the swap.
 //
 // The prediction is the median of the last few frames' own delays (drawing
-// plus swap, the hold left out): it follows a change of frame rate within a
-// few frames and ignores a single long one. A frame drawn faster than that
+// plus swap, the hold left out), which ignores a single long frame or two;
+// when the last three frames all took far more or far less than that (a cut
+// to a scene that costs more or less to draw), it is their median instead,
+// so a change of frame rate is followed within three frames. A frame drawn faster than that
 // is held, so it is shown at the moment it shows, not early; a slower one
 // is shown as soon as it can be. Times are ShowClock wall seconds; nothing
 // here reads a clock.
@@ -17,6 +19,8 @@ class PictureDelay {
 public:
     static constexpr int kFrames = 15;         // frames the prediction looks at
     static constexpr double kLongest = 0.25;   // seconds: a longer delay (a stall) counts as this
+    static constexpr int kRecent = 3;          // frames that show a change of frame rate
+    static constexpr double kChange = 1.25;    // ... when each is this many times the median, or under its inverse
 
     // The clock was read, at `wallSeconds`, for the picture being drawn.
     void clockRead(double wallSeconds);
@@ -34,7 +38,8 @@ public:
     // shown. Without a clock reading since the last one it does nothing.
     void shown(double wallSeconds);
     // Seconds from reading the clock to the picture being shown: the median
-    // of the last kFrames delays, 0 before any was measured.
+    // of the last kFrames delays, or of the last kRecent where those all
+    // changed; 0 before any was measured.
     double predicted() const;
     // The delay of the last picture shown (seconds), and how many were measured.
     double last() const { return count ? delays[(count - 1) % kFrames] : 0.0; }

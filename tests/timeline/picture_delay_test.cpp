@@ -1,6 +1,7 @@
 // The delay from the clock reading to the shown picture: the median of the
-// last frames, which follows a change of frame rate and ignores a lone long
-// frame; a swap without a reading measures nothing.
+// last frames, which ignores a lone long frame and follows a change of frame
+// rate, at once where three frames in a row show it; a swap without a
+// reading measures nothing.
 #include "timeline/PictureDelay.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,12 @@ TEST(PictureDelay, PredictsTheMedianOfTheLastFrames)
         // From 60 to 30 frames a second: more than half the window is enough.
         {"the frame rate drops", join(repeat(0.008, 30), repeat(0.030, n / 2 + 1)), 0.030},
         {"the frame rate rises", join(repeat(0.030, 30), repeat(0.008, n / 2 + 1)), 0.008},
+        // A cut to a scene that costs more (or less) to draw: three frames
+        // in a row far from the median are followed at once; two are not yet.
+        {"a cut to a dearer scene", join(repeat(0.005, 30), repeat(0.025, 3)), 0.025},
+        {"two slower frames", join(repeat(0.005, 30), repeat(0.025, 2)), 0.005},
+        {"a cut to a cheaper scene", join(repeat(0.025, 30), {0.004, 0.005, 0.006}), 0.005},
+        {"three frames a little slower", join(repeat(0.020, 30), repeat(0.024, 3)), 0.020},
         // A stall counts as the longest delay, and the clock never runs back.
         {"stalls", repeat(5.0, 3), PictureDelay::kLongest},
         {"a swap dated before its reading", repeat(-0.01, 3), 0.0},
