@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kSearch = 0.4;        // seconds either side of the music: more than any lead or lag sought
+constexpr double kSearch = 0.25;       // seconds either side of the music: more than any lead or lag sought
 constexpr int kGuardSteps = 3;         // reference steps around the best that do not count as rivals
 constexpr double kSharpness = 0.6;     // the best must be below this share of the best rival
 constexpr double kLeastRival = 1.0;    // grey levels per pixel: rivals must differ at least this much

@@ -69,7 +69,7 @@ void printCuts(const std::vector<GrabbedPicture>& grabs, const ReportSettings& s
     double cut = 0.0;
     for (int beats : kSceneBeats) {
         cut += beats * 60.0 / 130.0;
-        if (cut <= settings.from || cut >= settings.from + settings.seconds)
+        if (cut <= settings.from + 0.01 || cut >= settings.from + settings.seconds) // not the run's own start
             continue;
         // The first new picture dated at or after the cut, in the order grabbed.
         const GrabbedPicture* first = nullptr;
