@@ -18,31 +18,10 @@
 #include "render/Effect.h"
 #include "timeline/PictureDelay.h"
 #include "timeline/ShowClock.h"
+#include "timeline/SwapHold.h"
 
 #include <GL/gl.h>
-#include <chrono>
 #include <cstdio>
-#include <thread>
-
-namespace {
-
-// A picture drawn faster than the last frames waits before its swap for the
-// moment its scene time was taken for, so it is not shown early; what the
-// frame's drawing took is measured apart from the wait.
-void holdSwapUntilDue(ShellState& shell)
-{
-    PictureDelay& delay = pictureDelay();
-    if (!delay.pending())
-        return;
-    glFinish(); // the drawing done, not only sent: what is left is the swap
-    delay.drawn(shell.clock->wallSeconds());
-    const double wait = delay.swapDue() - shell.clock->wallSeconds();
-    if (wait > 0.0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    delay.swapStarted(shell.clock->wallSeconds());
-}
-
-} // namespace
 
 int renderFrame(ShellState& shell)
 {
@@ -131,7 +110,7 @@ int runShow(int argc, char** argv)
             windowProc(shell, message);
         } else if (shell.active) {
             renderFrame(shell);
-            holdSwapUntilDue(shell);
+            holdSwapUntilDue(*shell.clock);
             platform::swapBuffers();
             // The picture is shown: the Demo's next frames count this delay.
             pictureDelay().shown(shell.clock->wallSeconds());

@@ -13,8 +13,8 @@
 //
 // The timeline holds stand-in scenes with the show's durations that only
 // note the time they are handed and take a few milliseconds, as drawing
-// would; each frame is swapped and its swap dated as the show's main loop
-// does, so the Demo runs exactly as in the show (first frame lined up with
+// would; each frame is held until due, swapped and its swap dated as the
+// show's main loop does, so the Demo runs exactly as in the show (first frame lined up with
 // the music, scene time taken for the moment the picture is shown, following
 // the music should the output slip). For every frame it compares the
 // timeline time the scene was handed (the default time offset included)
@@ -33,6 +33,7 @@
 #include "platform/sdl/SoundStream.h"
 #include "registry/DemoResources.h"
 #include "timeline/Demo.h"
+#include "timeline/SwapHold.h"
 #include "timeline/MusicStream.h"
 #include "timeline/PictureDelay.h"
 #include "scenes/Scene.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv)
         int current = demo.current;
         if (demo.render(0.0f) == 1)
             break;
+        holdSwapUntilDue(clock);
         platform::swapBuffers();
         const double shownAt = clock.wallSeconds();
         pictureDelay().shown(shownAt);
