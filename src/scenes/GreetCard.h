@@ -1,9 +1,9 @@
 // GreetCard.h -- one greeting: a quad showing one line of "greets.jpg" that
-// flies in over its four beats, from behind the middle of the picture to the
-// middle, shrinking and turning from the pass camera's orientation to its own.
+// flies in over its four beats towards the middle of the picture, shrinking
+// and turning to face the viewer, over a dark plate that keeps its letters
+// readable whatever flashes behind it.
 //
-// Relies on the process-wide state the greets scene sets before each pass:
-// passView and passEye, and the greetings texture it loads once.
+// Relies on the greetings texture the greets scene loads once.
 #pragma once
 
 #include "model/Mat4.h"
@@ -15,10 +15,6 @@
 class DemoResources;
 class TextureHolder;
 
-// The current pass's view matrix and eye, set by the scene before it draws
-// the cards of a pass.
-extern Mat4 passView;
-extern Vec3 passEye;
 // The greetings texture (GL_TEXTURE_2D), shared by all cards; the scene loads
 // "greets.jpg" into it. Lives until the process ends.
 TextureHolder& greetingsTexture();
@@ -29,26 +25,35 @@ constexpr int kGreetLines = 8;
 constexpr int kGreetLineHeight = 21;
 extern const int kGreetLineWidths[kGreetLines];
 
-// Where a card stands a fraction f of the way through its slot.
+// Where a card stands a fraction f of the way through its slot, in the
+// camera's own frame (x right, y up, looking down -z). Every camera pass of
+// the scene sees the card at the same place on the picture, so the passes'
+// copies of it coincide instead of overlapping at different angles, and it
+// always shows its front: it comes in rolled by 0.5 rad in its own plane
+// (anticlockwise for even lines, clockwise for odd ones) and tipped back by
+// 1 rad, and turns to face the viewer as it flies in.
 struct GreetCardPose {
-    Mat4 rotation;     // slerp from the pass view's rotation (f = 0) to the orientation (f = 1)
-    Vec3 offset;       // (1 - f)·eye: the card is translated by minus this
+    Mat4 rotation;     // slerp from the card's turned start (f = 0) to facing the viewer (f = 1)
+    float distance;    // from the camera: 86 units at f = 0 to 16 at f = 1
     float halfWidth;   // lineWidth/3·(1.1 - f); 0 for a line index outside 0..7
     float halfHeight;  // 21/3·(1.1 - f)
 };
-GreetCardPose greetCardPose(const Mat4& view, const Vec3& eye, const Mat4& orientation, int lineIndex,
-                            float f);
+GreetCardPose greetCardPose(int lineIndex, float f);
+// The turn a card starts its slot with (the rotation of greetCardPose at f = 0).
+Mat4 greetCardStartTurn(int lineIndex);
 
 class GreetCard : public Effect {
 public:
     GreetCard(DemoResources* resources, int lineIndex);
 
     // f in [0, 1): the part of the card's four-beat slot that has passed.
-    // Draws nothing for a line index outside 0..7. Returns 0.
+    // Replaces the model-view matrix by the card's pose in the camera's frame
+    // (and restores it): a dark plate, then the line additively. Draws
+    // nothing for a line index outside 0..7. Returns 0.
     int render(float f) override;
 
     std::int32_t lineIndex;     // 0..7: the line of the image it shows
-    float alpha = 0;            // the pass's weight, set before each render
-    unsigned char additive = 0; // 1: additive blending; 0: turned 180° about X, blending unchanged
-    Mat4 orientation;           // the card's own orientation (the identity)
+    float alpha = 0;            // brightness, set before each render
+    unsigned char additive = 0; // 1: as drawn into a picture shown upside down (the scene's
+                                // inset); 0: upright on the screen
 };

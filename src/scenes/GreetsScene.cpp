@@ -136,13 +136,13 @@ int GreetsScene::render(float t)
             ring->render(t);
             platform::flushIfDue();
         }
-        passView = view;
-        passEye = eye;
-        if (card >= 0) {
-            cards[card]->additive = 0;
-            cards[card]->alpha = w;
-            cards[card]->render(f);
-        }
+    }
+    // The card once, over every pass's rings: it stands in the camera's own
+    // frame, so each pass would draw it at the same place anyway.
+    if (card >= 0) {
+        cards[card]->additive = 0;
+        cards[card]->alpha = 1;
+        cards[card]->render(f);
     }
 
     drawInset(card, f);
@@ -175,8 +175,6 @@ void GreetsScene::drawInset(int card, float f)
             ring->render(0);
             platform::flushIfDue();
         }
-        passView = view;
-        passEye = eye;
         if (card >= 0) {
             cards[card]->additive = 1;
             cards[card]->alpha = 1;
@@ -227,8 +225,8 @@ void GreetsScene::warmUp()
         savedRings.push_back(*ring);
     const auto savedAdditive = cards[0]->additive;
     const float savedAlpha = cards[0]->alpha;
-    const Vec3 savedEye = eye, savedPassEye = passEye;
-    const Mat4 savedView = view, savedPassView = passView;
+    const Vec3 savedEye = eye;
+    const Mat4 savedView = view;
 
     setUpPasses();
     Vec3 target;
@@ -243,8 +241,6 @@ void GreetsScene::warmUp()
         ring->inverted = 0;
         ring->render(0);
     }
-    passView = view;
-    passEye = eye;
     cards[0]->additive = 0;
     cards[0]->alpha = 1;
     cards[0]->render(0.5f);
@@ -256,8 +252,6 @@ void GreetsScene::warmUp()
     cards[0]->alpha = savedAlpha;
     eye = savedEye;
     view = savedView;
-    passEye = savedPassEye;
-    passView = savedPassView;
 }
 
 Scene* createGreetsScene(DemoResources* resources)

@@ -1,7 +1,8 @@
 // GreetsScene.h -- the fifth scene, 32 beats: fifteen flash rings around the
 // origin and the eight greeting cards, one per four beats, seen through four
-// cameras cross-faded by the rhythm level, with a black-on-white inset of the
-// same elements from a fixed camera in the top right corner.
+// cameras cross-faded by the rhythm level (the card once, over all of them,
+// in the camera's frame), with a black-on-white inset of the same elements
+// from a fixed camera in the top right corner.
 //
 // Relies on the Scene beat clock and rhythm pulse, the shared pbuffer and
 // 512 x 512 screen copy for the inset, and "Capture4" for the end scene.

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,29 +87,58 @@ TEST(GreetsClock, EveryPassLooksAtSomething)
         }
 }
 
-TEST(GreetCardPose, StartsAsTheViewEndsAsItsOwnOrientation)
+// Where the point (x, y) of a card at `pose` lands on the 640 x 480 picture
+// (y down), through the scene's perspective (60°, 4/3): the card stands in
+// the camera's frame; x runs along its line of text, y up towards the
+// image's top.
+struct ScreenPoint {
+    float x, y;
+};
+ScreenPoint onScreen(const GreetCardPose& pose, float x, float y)
 {
-    const Mat4 view = matLookAt({20, 0, 0}, {0, 0, 0}, {0, 1, 0}); // a quarter turn about Y
-    const Mat4 own = matIdentity();
-    const Vec3 eye = {20, 0, 0};
+    const float* m = pose.rotation.m;
+    const float ex = m[0] * x + m[4] * y, ey = m[1] * x + m[5] * y;
+    const float ez = m[2] * x + m[6] * y - pose.distance;
+    const float halfView = std::tan(30 * 3.14159265f / 180);
+    return {320 + ex / -ez / (halfView * 4 / 3) * 320, 240 - ey / -ez / halfView * 240};
+}
+
+TEST(GreetCardPose, StartsTurnedEndsFacingAlwaysFrontOnThePicture)
+{
     for (int line = 0; line < kGreetLines; ++line) {
         const float width = float(kGreetLineWidths[line]);
-        const GreetCardPose start = greetCardPose(view, eye, own, line, 0);
-        for (int k : {0, 1, 2, 4, 5, 6, 8, 9, 10})
-            EXPECT_NEAR(start.rotation.m[k], view.m[k], 1e-5) << line << " " << k;
-        EXPECT_NEAR(start.offset.x, 20, 1e-5);
+        const GreetCardPose start = greetCardPose(line, 0);
+        const Mat4 turn = greetCardStartTurn(line);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_NEAR(start.rotation.m[k], turn.m[k], 1e-5) << line << " " << k;
+        EXPECT_NEAR(start.distance, 86, 1e-4);
         EXPECT_NEAR(start.halfWidth, 1.1f * width / 3, 1e-4);
         EXPECT_NEAR(start.halfHeight, 1.1f * 21 / 3, 1e-4);
 
-        const GreetCardPose end = greetCardPose(view, eye, own, line, 0.9999f);
+        const GreetCardPose end = greetCardPose(line, 0.9999f);
         for (int k = 0; k < 16; ++k)
-            EXPECT_NEAR(end.rotation.m[k], own.m[k], 1e-3) << line << " " << k;
-        EXPECT_NEAR(end.offset.x, 0, 1e-2);
-        EXPECT_NEAR(end.halfWidth, 0.1f * width / 3, 1e-2);
+            EXPECT_NEAR(end.rotation.m[k], matIdentity().m[k], 1e-3) << line << " " << k;
+        EXPECT_NEAR(end.distance, 16, 1e-2);
         EXPECT_NEAR(end.halfWidth * 11, start.halfWidth, 0.1f);
+
+        // All through the slot the card shows its front (its text reads left
+        // to right, not mirrored), lies on the picture, and is never smaller
+        // than 120 pixels across.
+        for (float f = 0; f < 1; f += 0.05f) {
+            const GreetCardPose pose = greetCardPose(line, f);
+            const ScreenPoint a = onScreen(pose, -pose.halfWidth, -pose.halfHeight);
+            const ScreenPoint b = onScreen(pose, pose.halfWidth, -pose.halfHeight);
+            const ScreenPoint c = onScreen(pose, -pose.halfWidth, pose.halfHeight);
+            const float cross = (b.x - a.x) * (a.y - c.y) - (b.y - a.y) * (a.x - c.x);
+            EXPECT_GT(cross, 0) << "line " << line << " f " << f << " shows mirrored";
+            for (const ScreenPoint& q : {a, b, c})
+                EXPECT_TRUE(q.x > -32 && q.x < 672 && q.y > 0 && q.y < 480)
+                    << "line " << line << " f " << f << " corner at " << q.x << ", " << q.y;
+            EXPECT_GT(std::hypot(b.x - a.x, b.y - a.y), 120) << "line " << line << " f " << f;
+        }
     }
-    EXPECT_EQ(greetCardPose(view, eye, own, 8, 0.5f).halfWidth, 0);
-    EXPECT_EQ(greetCardPose(view, eye, own, -1, 0.5f).halfWidth, 0);
+    EXPECT_EQ(greetCardPose(8, 0.5f).halfWidth, 0);
+    EXPECT_EQ(greetCardPose(-1, 0.5f).halfWidth, 0);
 }
 
 // The greetings image's RGB samples, from the archive.
@@ -158,9 +188,8 @@ protected:
         gluPerspective(60, 4.0 / 3.0, 1, 100);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        passEye = {0, 0, 20};
-        passView = matLookAt(passEye, {0, 0, 0}, {0, 1, 0});
-        glMultMatrixf(passView.m);
+        const Mat4 view = matLookAt({0, 0, 20}, {0, 0, 0}, {0, 1, 0});
+        glMultMatrixf(view.m);
         glTranslatef(0, 0, -20);
     }
 
@@ -204,48 +233,68 @@ TEST_F(GreetsTest, GreetingLinesFillTheirBoxes)
     EXPECT_EQ(below, 0);
 }
 
-// A card near the end of its slot, seen from the front: the screen shows its
-// line of the image upright, at the size the pose gives, and nothing else.
+// How many of a card's clear texels (letter or gap, not letter edges) the
+// picture shows as the image has them, of how many were compared: letters
+// bright, gaps dark. The card stands at greetCardPose(line, f).
+struct Agreement {
+    int agree = 0, compared = 0;
+};
+Agreement cardAgreement(const std::vector<unsigned char>& rgb, int line, float f,
+                        const std::function<int(int, int)>& green, bool mirrored = false)
+{
+    const GreetCardPose pose = greetCardPose(line, f);
+    const int width = kGreetLineWidths[line];
+    Agreement result;
+    for (int row = 0; row < 21; ++row)
+        for (int col = 0; col < width; ++col) {
+            const int texel = rgb[((21 * line + row) * 256 + (mirrored ? width - 1 - col : col)) * 3 + 1];
+            if (texel > 48 && texel < 208)
+                continue; // letter edges
+            // Image row 0 of the line is the card's top edge.
+            const float x = -pose.halfWidth + (col + 0.5f) / width * 2 * pose.halfWidth;
+            const float y = pose.halfHeight - (row + 0.5f) / 21 * 2 * pose.halfHeight;
+            const ScreenPoint p = onScreen(pose, x, y);
+            if (p.x < 0 || p.x >= 640 || p.y < 0 || p.y >= 480)
+                continue;
+            const bool shown = green(int(p.x), int(p.y)) > 128;
+            result.agree += shown == (texel >= 208);
+            ++result.compared;
+        }
+    return result;
+}
+
+// A card alone: the screen shows its line upright and readable at the place
+// and size the pose gives, whatever the model-view matrix was, and nothing
+// beyond its plate.
 TEST_F(GreetsTest, CardShowsItsLineUpright)
 {
     const auto rgb = greetingsPixels(*resources);
     ASSERT_FALSE(rgb.empty());
-    const float f = 0.9f;
-    const float distance = 20 + (1 - f) * 20;  // the card sits (1 - f)·20 behind the origin
-    const float halfView = distance * std::tan(30 * 3.14159265f / 180);
-    for (int line : {0, 3, 6}) {
-        lookFromFront();
-        GreetCard& card = *scene->cards[line];
-        card.additive = 0;
-        card.alpha = 1;
-        card.render(f);
-        const auto picture = testsupport::readPicture();
-        const GreetCardPose pose = greetCardPose(passView, passEye, card.orientation, line, f);
-        const int width = kGreetLineWidths[line];
-        int agree = 0, compared = 0;
-        for (int row = 0; row < 21; ++row)
-            for (int col = 0; col < width; ++col) {
-                const int texel = rgb[((21 * line + row) * 256 + col) * 3 + 1];
-                if (texel > 48 && texel < 208)
-                    continue; // letter edges
-                // Image row 0 of the line is the card's top edge.
-                const float x = -pose.halfWidth + (col + 0.5f) / width * 2 * pose.halfWidth;
-                const float y = pose.halfHeight - (row + 0.5f) / 21 * 2 * pose.halfHeight;
-                const int sx = int(320 + x / (halfView * 4 / 3) * 320);
-                const int sy = int(240 - y / halfView * 240);
-                const bool shown = testsupport::pixelAt(picture, sx, sy).g > 96;
-                agree += shown == (texel >= 208);
-                ++compared;
-            }
-        EXPECT_GT(agree, compared * 9 / 10) << "line " << line << ": " << agree << " of " << compared;
-        // Nothing lit beyond the card's quad.
-        const int edge = int(320 + pose.halfWidth / (halfView * 4 / 3) * 320) + 3;
-        int stray = 0;
-        for (int y = 0; y < 480; ++y)
-            for (int x = edge; x < 640; ++x)
-                stray += testsupport::pixelAt(picture, x, y).g > 8;
-        EXPECT_EQ(stray, 0) << "line " << line;
-    }
+    for (int line : {0, 3, 6})
+        for (float f : {0.3f, 0.9f}) {
+            lookFromFront();
+            GreetCard& card = *scene->cards[line];
+            card.additive = 0;
+            card.alpha = 1;
+            card.render(f);
+            const auto picture = testsupport::readPicture();
+            const auto green = [&](int x, int y) { return int(testsupport::pixelAt(picture, x, y).g); };
+            const Agreement shown = cardAgreement(rgb, line, f, green);
+            EXPECT_GT(shown.agree, shown.compared * 9 / 10)
+                << "line " << line << " f " << f << ": " << shown.agree << " of " << shown.compared;
+            const Agreement mirrored = cardAgreement(rgb, line, f, green, true);
+            EXPECT_LT(mirrored.agree, shown.agree - shown.compared / 10) << "line " << line << " f " << f;
+            if (f < 0.5f)
+                continue;
+            // Nothing lit beyond the card's quad (which faces the viewer by now).
+            const GreetCardPose pose = greetCardPose(line, f);
+            const int edge = int(onScreen(pose, pose.halfWidth, 0).x) + 3;
+            int stray = 0;
+            for (int y = 0; y < 480; ++y)
+                for (int x = edge; x < 640; ++x)
+                    stray += testsupport::pixelAt(picture, x, y).g > 8;
+            EXPECT_EQ(stray, 0) << "line " << line;
+        }
 }
 
 // Green outline brightness (green above red: the strokes are white).
@@ -418,6 +467,48 @@ TEST(GreetsFrames, EachCardSlotIsLitAndDifferent)
                 differing += std::abs(int(pictures[a].rgba[i + 1]) - int(pictures[b].rgba[i + 1])) > 32;
             EXPECT_GT(differing, 2000) << a << " and " << b;
         }
+}
+
+// The scene in the show, through the frame tool: in every card's slot, half
+// way and near its end, the picture shows the card's name as the greetings
+// image has it: letters bright, the gaps between them dark, read left to
+// right. Lightning, rings and the other cameras' passes do not run through
+// it, and no second copy of the card from another camera lies over it.
+TEST(GreetsFrames, EveryNameReadsOnItsCard)
+{
+    DemoResources resources;
+    const auto rgb = greetingsPixels(resources);
+    ASSERT_FALSE(rgb.empty());
+    const std::string folder = testsupport::freshFolder("greets-names");
+    const double start = 128 * 60.0 / 130; // after four 32-beat scenes
+    const double slot = 4 * 60.0 / 130;
+    struct Shot {
+        int line;
+        float f;
+        std::string file;
+    };
+    std::vector<Shot> shots;
+    std::string times;
+    for (int line = 0; line < kGreetLines; ++line)
+        for (float f : {0.5f, 0.9f}) {
+            char at[32];
+            std::snprintf(at, sizeof at, "%.3f", start + (line + f) * slot);
+            times += (times.empty() ? "" : ",") + std::string(at);
+            // The time as written, and the card's place at it.
+            const float shotF = float((std::atof(at) - start) / slot - line);
+            shots.push_back({line, shotF, folder + "/" + at + ".png"});
+        }
+    const auto run = testsupport::runFrameTool("--scene 4 --at " + times + " --out " + folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const Shot& shot : shots) {
+        const auto picture = testsupport::readPngFile(shot.file);
+        ASSERT_EQ(picture.width, 640) << shot.file;
+        const auto green = [&](int x, int y) { return int(picture.rgba[(y * 640 + x) * 4 + 1]); };
+        const Agreement shown = cardAgreement(rgb, shot.line, shot.f, green);
+        ASSERT_GT(shown.compared, 1000) << shot.file;
+        EXPECT_GT(shown.agree, shown.compared * 9 / 10)
+            << shot.file << " (line " << shot.line << "): " << shown.agree << " of " << shown.compared;
+    }
 }
 
 } // namespace
