@@ -116,6 +116,7 @@ void LineCubeScene::warmUpDriver()
     }
     cubeWeight = 1;
     ribbons->render(0);
+    ribbons->drawCubeEdges(1);
     drawLineCube();
     glColor4f(1, 1, 1, 0.5f);
     overlay1->render(0);
@@ -259,6 +260,8 @@ void LineCubeScene::drawCameraPasses(float t, float a)
         applyPass(pass);
         ribbons->alpha = cubeWeight;
         ribbons->render(x);
+        // The turning cube the strokes swirl in, its edges glowing.
+        ribbons->drawCubeEdges(cubeWeight);
     }
     copyHeadOn();
     for (int pass = 0; pass < passCount; ++pass) {

@@ -149,3 +149,42 @@ int SplineRibbons::render(float x)
     glColor4fv(colours[curveCount * sampleCount - 1]);
     return 0;
 }
+
+Vec3 SplineRibbons::cubeCorner(int k) const
+{
+    // Faces 2, 1 and 0 hold the turned x, y and z axes.
+    const float half = planes[0].distance;
+    const Vec3& x = planes[2].normal;
+    const Vec3& y = planes[1].normal;
+    const Vec3& z = planes[0].normal;
+    const float sx = (k & 1) ? half : -half, sy = (k & 2) ? half : -half, sz = (k & 4) ? half : -half;
+    return {sx * x.x + sy * y.x + sz * z.x, sx * x.y + sy * y.y + sz * z.y, sx * x.z + sy * y.z + sz * z.z};
+}
+
+void SplineRibbons::drawCubeEdges(float brightness) const
+{
+    Vec3 corners[8];
+    for (int k = 0; k < 8; ++k)
+        corners[k] = cubeCorner(k);
+    // Each edge joins two corners that differ in one bit.
+    int ends[24];
+    int n = 0;
+    for (int k = 0; k < 8; ++k)
+        for (int bit = 1; bit < 8; bit <<= 1)
+            if (!(k & bit)) {
+                ends[n++] = k;
+                ends[n++] = k | bit;
+            }
+    const struct {
+        float width, alpha;
+    } passes[3] = {{8, 0.25f}, {3, 0.5f}, {1, 1}};
+    for (const auto& pass : passes) {
+        glLineWidth(pass.width);
+        glColor4f(0.6f, 1, 0.6f, pass.alpha * brightness);
+        glBegin(GL_LINES);
+        for (int e = 0; e < 24; ++e)
+            glVertex3f(corners[ends[e]].x, corners[ends[e]].y, corners[ends[e]].z);
+        glEnd();
+    }
+    glLineWidth(1);
+}

@@ -2,6 +2,8 @@
 // random curves inside a sphere of radius 10, each pulled axis by axis
 // towards the far side of a turning cube of half-size 11.
 //
+// The owner may draw the cube's edges too, so the strokes are seen swirling
+// inside it.
 // Relies on ClosedBSpline for the paths and on the program's one random
 // sequence, which the 200 curves draw from at construction (22 draws each).
 // The owner sets `alpha` and the cube angle and owns blending, depth testing
@@ -40,6 +42,14 @@ public:
     // Draws every stroke at parameter x as three GL_LINES passes of width 8,
     // 2 and 1 (leaves the line width at 1). Returns 0.
     int render(float x) override;
+
+    // Corner k (0..7) of the cube as setCubeAngle turned it: bit 0 of k picks
+    // the side along the turned x axis, bit 1 along y, bit 2 along z.
+    Vec3 cubeCorner(int k) const;
+    // The cube's twelve edges as glowing pale green lines, widths 8, 3 and 1
+    // with `brightness` scaling their alpha; same blending, depth and
+    // matrices as render. Leaves the line width at 1.
+    void drawCubeEdges(float brightness) const;
 
     CubePlane planes[6];              // set through setCubeAngle, which render notices
     ClosedBSpline curves[curveCount]; // 14 control points each, never changed

@@ -242,8 +242,8 @@ TEST_F(LineCubeSceneTest, TheTrailFillsEachOfItsCellsOnceAtItsBrightest)
 }
 
 // Seen through each camera of a frame, the ribbons' strokes spread over a
-// good part of the picture in both directions (not a thin column) and lie
-// over the disc, in front of it.
+// good part of their cube in both directions on the picture (not a thin
+// column) and lie over the disc, in front of it.
 TEST_F(LineCubeSceneTest, TheRibbonsSpreadThroughTheirCubeInFrontOfTheDisc)
 {
     testing::internal::CaptureStdout();
@@ -289,8 +289,18 @@ TEST_F(LineCubeSceneTest, TheRibbonsSpreadThroughTheirCubeInFrontOfTheDisc)
                 minX = std::min(minX, x), maxX = std::max(maxX, x);
                 minY = std::min(minY, y), maxY = std::max(maxY, y);
             }
+            // The cube's own spread on the picture, from its corners.
+            double cx = 0, cy = 0, cxx = 0, cyy = 0;
+            for (int k = 0; k < 8; ++k) {
+                const Vec3 c = scene.ribbons->cubeCorner(k);
+                GLdouble x, y, z;
+                gluProject(c.x, c.y, c.z, modelView, projection, viewport, &x, &y, &z);
+                cx += x, cy += y, cxx += x * x, cyy += y * y;
+            }
+            const double cubeDx = std::sqrt(std::max(0.0, cxx / 8 - cx * cx / 64));
+            const double cubeDy = std::sqrt(std::max(0.0, cyy / 8 - cy * cy / 64));
             ++views;
-            spread += dx > 45 && dy > 45;
+            spread += dx > 0.22 * cubeDx && dy > 0.22 * cubeDy;
             EXPECT_TRUE(mx > minX && mx < maxX && my > minY && my < maxY)
                 << "beat " << beat << ", " << camera << ": the ribbons' middle (" << mx << ", " << my
                 << ") is off the disc";
@@ -299,6 +309,79 @@ TEST_F(LineCubeSceneTest, TheRibbonsSpreadThroughTheirCubeInFrontOfTheDisc)
     // Only while the pulse falls back through the levels that squeeze the
     // strokes to the middle are they narrow.
     EXPECT_GE(spread, views * 2 / 3) << "most views show the ribbons spread in x and y";
+}
+
+// The turning cube the ribbons swirl in is seen: through every camera of a
+// frame that weighs at least half, its twelve edges are glowing lines,
+// brighter than the picture a few pixels to either side, and the cameras
+// keep the whole cube on the picture in most views.
+TEST_F(LineCubeSceneTest, TheTurningCubeShowsItsEdgesAndStaysInThePicture)
+{
+    testing::internal::CaptureStdout();
+    LineCubeScene scene(resources);
+    testing::internal::GetCapturedStdout();
+    scene.start = float(64 * 60.0 / 130);
+
+    auto brightness = [](const std::vector<unsigned char>& picture, int x, int y) {
+        const testsupport::Rgba p = testsupport::pixelAt(picture, x, y);
+        return std::max({int(p.r), int(p.g), int(p.b)});
+    };
+    int views = 0, whole = 0, edgeSamples = 0, edgeLit = 0;
+    // Beats without an overlay picture over the cube.
+    for (double beat : {0.6, 1.7, 2.9, 3.6, 17.2, 18.4, 19.5, 28.6, 30.1, 31.4}) {
+        scene.render(secondsAt(beat));
+        const auto picture = testsupport::readPicture();
+        for (int pass = 0; pass < scene.passCount; ++pass) {
+            const char* camera = scene.passCameras[pass];
+            if (std::string(camera) == "Camera05")
+                scene.model->applyCameraWithUp(camera, 640, 480);
+            else
+                scene.model->applyCamera(camera, 640, 480);
+            GLdouble modelView[16], projection[16];
+            GLint viewport[4] = {0, 0, 640, 480};
+            glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+            glGetDoublev(GL_PROJECTION_MATRIX, projection);
+            double sx[8], sy[8];
+            bool inside = true;
+            for (int k = 0; k < 8; ++k) {
+                const Vec3 c = scene.ribbons->cubeCorner(k);
+                GLdouble x, y, z;
+                gluProject(c.x, c.y, c.z, modelView, projection, viewport, &x, &y, &z);
+                sx[k] = x, sy[k] = 479 - y; // the picture's rows run top down
+                inside = inside && x >= 0 && x < 640 && y >= 0 && y < 480 && z > 0 && z < 1;
+            }
+            ++views;
+            whole += inside;
+            if (scene.passWeights[pass] < 0.5f)
+                continue;
+            for (int k = 0; k < 8; ++k)
+                for (int bit = 1; bit < 8; bit <<= 1) {
+                    if (k & bit)
+                        continue;
+                    const int e = k | bit;
+                    const double dx = sx[e] - sx[k], dy = sy[e] - sy[k];
+                    const double length = std::hypot(dx, dy);
+                    if (length < 40)
+                        continue; // an edge seen end on
+                    const double nx = -dy / length, ny = dx / length;
+                    for (double f = 0.2; f <= 0.81; f += 0.05) {
+                        const double x = sx[k] + f * dx, y = sy[k] + f * dy;
+                        if (x < 10 || x >= 630 || y < 10 || y >= 470)
+                            continue;
+                        int on = 0;
+                        for (int d = -1; d <= 1; ++d)
+                            on = std::max(on, brightness(picture, int(x + d * nx), int(y + d * ny)));
+                        const int beside = (brightness(picture, int(x + 7 * nx), int(y + 7 * ny)) +
+                                            brightness(picture, int(x - 7 * nx), int(y - 7 * ny))) / 2;
+                        ++edgeSamples;
+                        edgeLit += on > beside + 40;
+                    }
+                }
+        }
+    }
+    ASSERT_GT(edgeSamples, 200);
+    EXPECT_GT(edgeLit, edgeSamples * 3 / 4) << edgeLit << " of " << edgeSamples << " points on the edges lit";
+    EXPECT_GT(whole, views * 2 / 3) << whole << " of " << views << " views show the whole cube";
 }
 
 // One frame of each phase, as the show draws it: the ribbons' green and the
