@@ -67,7 +67,11 @@ void TentacleEffect::lightAndShadow(float a, float b)
     light->position[1] = p.y;
     light->position[2] = p.z;
     light->target[0] = light->target[1] = light->target[2] = 0;
-    light->fov = 45;
+    // A narrow cone: from 25 units away it lights a pool about 4.5 units
+    // across on the creature, whose tentacles reach some 5 units out and
+    // whose cameras stand 5 to 10 units off, so the pool of light and the
+    // creature's dim rest around it both show.
+    light->fov = kSpotFov;
     light->near = 1;
     light->far = lightFar;
     light->offsetFactor = 1.1f;
@@ -113,7 +117,21 @@ void TentacleEffect::litLines()
         circleMask->bind();
         glEnable(circleMask->target);
     }
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // Spot m (1 inside the cone, 0 outside): the shadowed colour above
+    // inside it, the ambient green outside, so the creature's rest stays
+    // dimly visible around the pool of light.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_CONSTANT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, ambient);
     light->setupTexGen();
     glMatrixMode(GL_MODELVIEW);
     set.drawBent();
@@ -126,6 +144,7 @@ void TentacleEffect::litLines()
     glLoadIdentity();
     if (circleMask)
         glDisable(circleMask->target);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glActiveTextureARB(GL_TEXTURE0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(light->depthTexture.target);
@@ -166,11 +185,13 @@ int TentacleEffect::render(float)
         Tentacle::drawQuads = false;
 
         // A wide faint pass for the glow, then a thin bright one.
+        // The light itself is pale: a lit line turns whitish green.
         const float green = litGreen(light->intensity);
-        glColor4f(0, green, 0, kWideAlpha);
+        const float pale = kPale * spotFlare(light->intensity);
+        glColor4f(pale, green, pale, kWideAlpha);
         glLineWidth(4);
         litLines();
-        glColor4f(0, green, 0, kThinAlpha);
+        glColor4f(pale, green, pale, kThinAlpha);
         glLineWidth(1);
         litLines();
     }

@@ -5,9 +5,11 @@
 // The lit draw bends on the processor: the bent quads go into the light's
 // shadow map and the depth buffer, then line strips on the same points are
 // drawn where no quad is in front of them, textured by the shadow map and
-// the "CircleMask" spot. A line in shadow keeps a dim ambient green, a lit
-// one flares with the light, so the creature always reads and its shadows
-// show as darker stretches. The line draw bends on the card (TentacleSet's
+// the "CircleMask" spot. The spot's cone is narrow: it lights a pool on the
+// creature's middle. A line in shadow or outside the pool keeps a dim
+// ambient green, a lit one flares pale with the light, so the creature
+// always reads, the pool of light stands out and its shadows show as
+// darker stretches. The line draw bends on the card (TentacleSet's
 // vertex program). Relies on the shared "ShadowLight" and "PBuffer512x512".
 #pragma once
 
@@ -48,7 +50,9 @@ public:
     // flare on top; a line in shadow gets kAmbient.
     static float litGreen(float intensity);
 
-    static constexpr float kAmbient = 0.25f;   // green of a shadowed line
+    static constexpr float kAmbient = 0.15f;   // green of a line in shadow or outside the spot
+    static constexpr float kPale = 0.55f;      // red and blue of a fully lit line
+    static constexpr float kSpotFov = 10;      // the spot's cone, degrees
     static constexpr float kWideAlpha = 0.25f; // the 4-pixel glow pass
     static constexpr float kThinAlpha = 0.75f; // the 1-pixel pass
 

@@ -10,6 +10,7 @@
 #include "scenes/EndScene.h"
 #include "scenes/EndScreens.h"
 #include "scenes/IntroScene.h"
+#include "scenes/TentacleEffect.h"
 #include "support/FrameRun.h"
 #include "support/GlContext.h"
 #include "support/TestArchive.h"
@@ -17,6 +18,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -302,6 +304,70 @@ TEST(EndSceneFrames, TheFirstMovementShowsTheLitCreature)
     }
     EXPECT_GE(shown, 12) << "creature/lit pixels per moment:" << counts;
     EXPECT_GE(lit, 12) << "creature/lit pixels per moment:" << counts;
+    std::filesystem::remove_all(out);
+}
+
+// The spot lights a pool on the creature, and its shadows fall: at moments
+// of the first movement when the light is well up (|intensity| > 0.8, half-
+// way between two camera cuts), the creature's lines are not all alike.
+// The light is pale: a lit line is whitish green, one in shadow or outside
+// the spot a dim pure green. The picture is cut into 20 x 20 pixel cells; a
+// cell the creature crosses (green above 40, not a logo's white) is lit where
+// a line in it carries the light's pale (red above 80) and dim where none
+// carries any (red below 25). Most moments show both: a pool of lit lines,
+// and a good part of the creature dim, outside the pool or in a shadow.
+TEST(EndSceneFrames, TheSpotLightsAPoolAndShadowsFall)
+{
+    const std::string out = testsupport::freshFolder("end_scene_spot");
+    const double start = 320 * 60.0 / 130;
+    std::string at;
+    std::vector<std::string> names;
+    for (int k = 0; k < 32 && names.size() < 12; ++k) {
+        const float a = float(k) + 0.5f;
+        if (std::fabs(TentacleEffect::lightIntensityAt(a)) < 0.8f)
+            continue;
+        char t[32];
+        std::snprintf(t, sizeof t, "%.3f", start + a * 60 / 130);
+        at += (at.empty() ? "" : ",") + std::string(t);
+        names.push_back(out + "/" + t + ".png");
+    }
+    ASSERT_GE(names.size(), 8u);
+    const auto run = testsupport::runFrameTool("--scene 7 --at " + at + " --out " + out);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    constexpr int kCell = 20;
+    int pooled = 0;
+    std::string shares;
+    for (const std::string& name : names) {
+        const auto picture = testsupport::readPngFile(name);
+        ASSERT_EQ(picture.width, 640) << name;
+        int cells = 0, lit = 0, dim = 0;
+        for (int cy = 0; cy < 480; cy += kCell)
+            for (int cx = 0; cx < 640; cx += kCell) {
+                int green = 0, pale = 0;
+                for (int y = cy; y < cy + kCell; ++y)
+                    for (int x = cx; x < cx + kCell; ++x) {
+                        const unsigned char* p = &picture.rgba[(size_t(y) * 640 + x) * 4];
+                        if (p[0] > p[1] * 85 / 100)
+                            continue; // dark, or a logo's white
+                        green = std::max(green, int(p[1]));
+                        pale = std::max(pale, int(p[0]));
+                    }
+                if (green <= 40)
+                    continue;
+                ++cells;
+                lit += pale > 80;
+                dim += pale < 25;
+            }
+        const double litShare = double(lit) / std::max(cells, 1);
+        const double dimShare = double(dim) / std::max(cells, 1);
+        pooled += cells > 100 && litShare > 0.1 && dimShare > 0.25;
+        char line[96];
+        std::snprintf(line, sizeof line, " %s: %d cells, %.2f lit, %.2f dim;",
+                      name.substr(name.rfind('/') + 1).c_str(), cells, litShare, dimShare);
+        shares += line;
+    }
+    EXPECT_GE(pooled, int(names.size()) * 3 / 4) << shares;
     std::filesystem::remove_all(out);
 }
 
