@@ -67,11 +67,7 @@ void TentacleEffect::lightAndShadow(float a, float b)
     light->position[1] = p.y;
     light->position[2] = p.z;
     light->target[0] = light->target[1] = light->target[2] = 0;
-    // A narrow cone: from 25 units away it lights a pool about 4.5 units
-    // across on the creature, whose tentacles reach some 5 units out and
-    // whose cameras stand 5 to 10 units off, so the pool of light and the
-    // creature's dim rest around it both show.
-    light->fov = kSpotFov;
+    light->fov = 45; // the shadow map's cone; the spot itself is narrower (litLines)
     light->near = 1;
     light->far = lightFar;
     light->offsetFactor = 1.1f;
@@ -132,7 +128,16 @@ void TentacleEffect::litLines()
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, ambient);
+    // The spot is a narrow cone inside the shadow map's: from 25 units away
+    // it lights a pool about 4.5 units across on the creature, whose
+    // tentacles reach some 5 units out and whose cameras stand 5 to 10 units
+    // off, so the pool of light and the creature's dim rest around it both
+    // show. The shadow map keeps its wide cone: narrowing it too would blow
+    // the creature up over the whole map and make its depth pass dearer.
+    const float shadowFov = light->fov;
+    light->fov = kSpotFov;
     light->setupTexGen();
+    light->fov = shadowFov;
     glMatrixMode(GL_MODELVIEW);
     set.drawBent();
 
