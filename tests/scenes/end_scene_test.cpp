@@ -314,8 +314,9 @@ TEST(EndSceneFrames, TheFirstMovementShowsTheLitCreature)
 // the spot a dim pure green. The picture is cut into 20 x 20 pixel cells; a
 // cell the creature crosses (green above 40, not a logo's white) is lit where
 // a line in it carries the light's pale (red above 80) and dim where none
-// carries any (red below 25). Most moments show both: a pool of lit lines,
-// and a good part of the creature dim, outside the pool or in a shadow.
+// carries any (red below 25). Most moments show both: a pool of lit lines
+// (over a fifth of the cells), and a good part of the creature dim, outside
+// the pool or in a shadow.
 TEST(EndSceneFrames, TheSpotLightsAPoolAndShadowsFall)
 {
     const std::string out = testsupport::freshFolder("end_scene_spot");
@@ -361,7 +362,7 @@ TEST(EndSceneFrames, TheSpotLightsAPoolAndShadowsFall)
             }
         const double litShare = double(lit) / std::max(cells, 1);
         const double dimShare = double(dim) / std::max(cells, 1);
-        pooled += cells > 100 && litShare > 0.1 && dimShare > 0.25;
+        pooled += cells > 100 && litShare > 0.2 && dimShare > 0.25;
         char line[96];
         std::snprintf(line, sizeof line, " %s: %d cells, %.2f lit, %.2f dim;",
                       name.substr(name.rfind('/') + 1).c_str(), cells, litShare, dimShare);
