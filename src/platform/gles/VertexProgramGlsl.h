@@ -2,7 +2,11 @@
 // shaders, from the parse of platform/glext/VertexProgramParser.h.
 //
 // The shader's interface:
-//   layout(location = N) in vec4 qx_vN;   v[N], declared for the v[] it reads
+//   layout(location = N) in vec4 qx_vN;   v[N], declared for the v[] it reads;
+//                                         NV aliases the conventional ones:
+//                                         0 position, 2 normal, 3 colour,
+//                                         4 secondary colour, 5 fog coordinate,
+//                                         8 + u texture coordinate u
 //   uniform vec4 qx_c[96];                c[0..95], tracked rows included
 //                                         (trackedMatrixRows gives them)
 //   gl_Position                           o[HPOS]
