@@ -1,5 +1,5 @@
 // TextureShaderGlsl.h -- "!!TS1.0" texture-shader programs as GLSL ES 3.00
-// fragment code, from the parse of platform/glext/TextureShaderParser.h,
+// fragment code, from the parse of platform/gles/TextureShaderParser.h,
 // giving the pixels the desktop's ARB fragment programs give.
 //
 // The code is for a fragment shader of the caller's, which declares
@@ -24,7 +24,7 @@
 // refused with the parser's error. Pure text work: no GL calls here.
 #pragma once
 
-#include "platform/glext/TextureShaderParser.h"
+#include "platform/gles/TextureShaderParser.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // rules the GLSL built-ins leave open spelled out in small functions.
 #include "platform/gles/VertexProgramGlsl.h"
 
-#include "platform/glext/VertexProgramParser.h"
+#include "platform/gles/VertexProgramParser.h"
 
 #include <cmath>
 

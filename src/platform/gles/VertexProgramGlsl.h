@@ -1,5 +1,5 @@
 // VertexProgramGlsl.h -- "!!VP1.0" vertex programs as GLSL ES 3.00 vertex
-// shaders, from the parse of platform/glext/VertexProgramParser.h.
+// shaders, from the parse of platform/gles/VertexProgramParser.h.
 //
 // The shader's interface:
 //   layout(location = N) in vec4 qx_vN;   v[N], declared for the v[] it reads;

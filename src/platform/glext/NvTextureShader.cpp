@@ -13,7 +13,7 @@
 
 #include "platform/glext/ArbPrograms.h"
 #include "platform/glext/NvidiaLayer.h"
-#include "platform/glext/TextureShaderParser.h"
+#include "platform/gles/TextureShaderParser.h"
 
 #include <SDL.h>
 

@@ -13,7 +13,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "platform/glext/VertexProgramParser.h"
+#include "platform/gles/VertexProgramParser.h"
 
 #include <array>
 #include <string>

@@ -1,6 +1,6 @@
 // TextureShaderParser.cpp -- the "!!TS1.0" grammar: up to four stage
 // calls "op(args);", with #, // and /* */ comments.
-#include "platform/glext/TextureShaderParser.h"
+#include "platform/gles/TextureShaderParser.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,6 +1,6 @@
 // VertexProgramParser.cpp -- the "!!VP1.0" grammar: instructions of one
 // opcode, a destination and one to three sources, up to END.
-#include "platform/glext/VertexProgramParser.h"
+#include "platform/gles/VertexProgramParser.h"
 
 #include <cctype>
 #include <cstring>
