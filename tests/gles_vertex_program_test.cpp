@@ -572,3 +572,79 @@ TEST_F(VertexProgramAgreementTest, ShowProgramsAsOnTheDesktop)
 }
 
 } // namespace
+
+namespace {
+
+// Random programs of every opcode and operand form on random inputs, run
+// on both paths: the translations agree wherever the values are finite.
+// One relative read per instruction (VP1.0 allows one c[] register per
+// instruction; the ARB translation relies on it), always inside c[0..95].
+// LOG and LIT read constants only, ARL plain ones: a zero reaching them
+// meets the two rules where the desktop driver departs from NV (LOG 0,
+// 0^0), which the instruction table covers.
+TEST_F(VertexProgramAgreementTest, RandomProgramsAsOnTheDesktop)
+{
+    std::mt19937 random(2027);
+    std::uniform_real_distribution<float> value(-2, 2);
+    struct Op {
+        const char* name;
+        int sources;
+        bool scalar;
+    };
+    const Op ops[] = {{"MOV", 1, false}, {"LIT", 1, false}, {"RCP", 1, true}, {"RSQ", 1, true},
+                      {"EXP", 1, true},  {"LOG", 1, true},  {"MUL", 2, false}, {"ADD", 2, false},
+                      {"DP3", 2, false}, {"DP4", 2, false}, {"DST", 2, false}, {"MIN", 2, false},
+                      {"MAX", 2, false}, {"SLT", 2, false}, {"SGE", 2, false}, {"MAD", 3, false},
+                      {"ARL", 1, true}};
+    const char* const masks[] = {"", ".x", ".xy", ".yw", ".xzw", ".w", ".z"};
+    const char* const sources[] = {"R0", "R1", "R2", "R3", "v[1]", "v[6]", "v[15]", "c[4]",
+                                   "c[5]", "c[95]", "-R1", "-v[6]", "-c[5]"};
+    const char* const constants[] = {"c[4]", "c[5]", "c[95]", "-c[5]"};
+    const char* const relative[] = {"c[A0.x + 3]", "c[A0.x + 5]", "c[A0.x + 60]", "-c[A0.x + 8]"};
+    const char* const selectors[] = {".x", ".y", ".z", ".w"};
+    const char* const swizzles[] = {"", ".xyzw", ".wzyx", ".xxyy", ".zwxy", ".y"};
+    int compared = 0;
+    for (int k = 0; k < 60; ++k) {
+        std::string text = "!!VP1.0\nMOV o[HPOS], v[OPOS];\n";
+        const int count = 2 + static_cast<int>(random() % 8);
+        for (int i = 0; i < count; ++i) {
+            const Op& op = ops[random() % 17];
+            text += std::string(op.name) + " ";
+            text += std::string(op.name) == "ARL"
+                        ? std::string("A0.x")
+                        : "R" + std::to_string(random() % 4) + masks[random() % 7];
+            const std::string name = op.name;
+            const bool constantsOnly = name == "LOG" || name == "LIT" || name == "ARL";
+            const int rel = random() % 3 == 0 && name != "ARL" ? static_cast<int>(random() % op.sources) : -1;
+            for (int j = 0; j < op.sources; ++j)
+                text += std::string(", ") +
+                        (j == rel         ? relative[random() % 4]
+                         : constantsOnly ? constants[random() % 4]
+                                         : sources[random() % 13]) +
+                        (op.scalar ? selectors[random() % 4] : swizzles[random() % 6]);
+            text += ";\n";
+        }
+        text += "MOV o[TEX0], R0;\nMOV o[TEX1], R1;\nMOV o[TEX2], R2;\nMOV o[TEX3], R3;\nEND\n";
+        ProgramRun run;
+        run.text = text;
+        for (int c = 0; c < 96; ++c)
+            run.constants[c] = {{value(random), value(random), value(random), value(random)}};
+        for (int a : {1, 6, 15})
+            run.attributes[a] = {{value(random) * 4, value(random) * 4, value(random), value(random)}};
+        run.outputs = {"TEX0", "TEX1", "TEX2", "TEX3"};
+        const std::vector<Vec4> es = runEs(run), desktop = runDesktop(run);
+        for (int o = 0; o < 4; ++o)
+            for (int i = 0; i < 4; ++i) {
+                const float e = es[o].v[i], d = desktop[o].v[i];
+                if (!std::isfinite(e) || !std::isfinite(d) || std::fabs(e) > 1e30f || std::fabs(d) > 1e30f)
+                    continue;
+                ++compared;
+                EXPECT_TRUE(agree(e, d, 1e-4f)) << text << "R" << o << "." << "xyzw"[i] << ": ES " << e
+                                                << ", desktop " << d;
+            }
+    }
+    std::printf("%d values of 60 programs compared\n", compared);
+    EXPECT_GT(compared, 800);
+}
+
+} // namespace
