@@ -56,8 +56,9 @@ const char* const kHelpers =
     "out float qx_fog;\n"
     "out float qx_psiz;\n"
     // The infinities of RCP, RSQ and LOG of a zero: GLSL ES leaves real
-    // infinities unspecified, the largest float is dependable.
-    "const float qx_big = 3.40282347e38;\n"
+    // infinities unspecified, the largest float is dependable (written just
+    // below it, so no compiler sees an overflowing literal; it rounds to it).
+    "const float qx_big = 3.4028234e38;\n"
     "int qx_arl(float x) { return int(clamp(floor(x), -1024.0, 1024.0)); }\n"
     "vec4 qx_rel(int i) {\n"
     "    vec4 v = qx_c[clamp(i, 0, 95)];\n"
