@@ -18,12 +18,9 @@
 #include <SDL.h>
 
 #include <array>
-#include <cctype>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace platform {
 
