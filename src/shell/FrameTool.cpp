@@ -28,18 +28,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <sys/stat.h>
 
 namespace {
 
+// A number written in decimal (shell/CommandLine.h): no hexadecimal, no
+// "inf"; a denormal is a number.
 bool readNumber(const char* text, double& value)
 {
-    if (!text || !*text)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
+    return text && readDecimal(text, value);
 }
 
 bool readTimes(const char* text, std::vector<double>& times)
@@ -73,13 +71,23 @@ std::vector<unsigned char> readOpaquePicture()
     return topDown;
 }
 
-bool makeFolder(const std::string& path)
+// The folder for the pictures, made when missing; false with the reason.
+bool makeFolder(const std::string& path, std::string& why)
 {
     struct stat info;
-    if (stat(path.c_str(), &info) == 0)
+    if (stat(path.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            why = "it is not a folder";
         return S_ISDIR(info.st_mode);
-    return mkdir(path.c_str(), 0777) == 0;
+    }
+    if (mkdir(path.c_str(), 0777) == 0)
+        return true;
+    why = std::strerror(errno);
+    return false;
 }
+
+// The longest path the system opens.
+constexpr size_t kLongestPath = PATH_MAX - 1;
 
 } // namespace
 
@@ -127,7 +135,7 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
         std::string flag = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         auto needs = [&](const char* what) {
-            error = "quorvex-frames: " + flag + " needs " + what;
+            error = "quorvex-frames: " + quotedText(flag) + " needs " + what;
             return false;
         };
         double number;
@@ -172,10 +180,15 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
         } else if (flag == "--video") {
             if (!value || !*value)
                 return needs("a file name");
+            if (std::strlen(value) > kLongestPath) {
+                error = "quorvex-frames: --video needs a file name of at most " + std::to_string(kLongestPath) +
+                        " characters, not " + quotedText(value);
+                return false;
+            }
             // A file path whatever it looks like; its ending picks the kind.
             if (!platform::VideoFile::knownName(value)) {
                 error = "quorvex-frames: --video needs a file name ending in " +
-                        std::string(platform::VideoFile::knownEndings()) + ", not " + value;
+                        std::string(platform::VideoFile::knownEndings()) + ", not " + quotedText(value);
                 return false;
             }
             options.video = value;
@@ -188,10 +201,15 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
         } else if (flag == "--out") {
             if (!value || !*value)
                 return needs("a folder");
+            if (std::strlen(value) > kLongestPath - 32) {
+                error = "quorvex-frames: --out needs a folder name short enough for its pictures' paths, not " +
+                        quotedText(value);
+                return false;
+            }
             options.out = value;
             ++i;
         } else {
-            error = "quorvex-frames: unknown option " + flag + " (see --help)";
+            error = "quorvex-frames: unknown option " + quotedText(flag) + " (see --help)";
             return false;
         }
         if (flag == "--fps")
@@ -211,7 +229,9 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
     return true;
 }
 
-int runFrameTool(int argc, char** argv)
+namespace {
+
+int runFrames(int argc, char** argv)
 {
     FrameToolOptions options;
     std::string error;
@@ -223,8 +243,10 @@ int runFrameTool(int argc, char** argv)
         std::printf("%s", frameToolUsage().c_str());
         return 0;
     }
-    if (!makeFolder(options.out)) {
-        std::fprintf(stderr, "quorvex-frames: cannot make the folder %s\n", options.out.c_str());
+    std::string folderWhy;
+    if (!makeFolder(options.out, folderWhy)) {
+        std::fprintf(stderr, "quorvex-frames: cannot make the folder %s: %s\n", options.out.c_str(),
+                     folderWhy.c_str());
         return 1;
     }
 
@@ -375,8 +397,12 @@ int runFrameTool(int argc, char** argv)
         ++failures;
     }
     for (; next < wanted.size(); ++next) {
-        std::printf("quorvex-frames: no picture at %.3f s: %s\n", wanted[next],
-                    ended ? "the show had ended" : "past --until");
+        if (stopSignal())
+            std::printf("quorvex-frames: no picture at %.3f s: stopped by signal %d\n", wanted[next],
+                        stopSignal());
+        else
+            std::printf("quorvex-frames: no picture at %.3f s: %s\n", wanted[next],
+                        ended ? "the show had ended" : "past --until");
         ++failures;
     }
     if (glErrors)
@@ -388,4 +414,11 @@ int runFrameTool(int argc, char** argv)
         return stopStatus();
     const bool damaged = !demo->resources->unreadableMembers().empty();
     return failures || glErrors || damaged ? 1 : 0;
+}
+
+} // namespace
+
+int runFrameTool(int argc, char** argv)
+{
+    return runProgram("quorvex-frames", runFrames, argc, argv);
 }

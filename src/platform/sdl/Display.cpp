@@ -4,6 +4,7 @@
 #include "platform/glext/NvidiaLayer.h"
 #include "platform/glext/RenderbufferTarget.h"
 #include "platform/sdl/SdlDisplay.h"
+#include "platform/sdl/StopRequest.h"
 #include "platform/glext/SubmitFlush.h"
 
 #include <SDL.h>
@@ -32,10 +33,27 @@ RenderbufferTarget picture;
 // is drawn while the next is submitted and no more.
 GLsync previousFrame = nullptr;
 
+//
+// The wait is in steps of a tenth of a second, so that a stop request ends
+// it: a driver whose drawing threads could not start (a memory limit) never
+// finishes the frame. It is said once when a frame takes over ten seconds.
 void holdBackToOneFrameInFlight()
 {
     if (previousFrame) {
-        glClientWaitSync(previousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        constexpr GLuint64 kStep = 100000000; // nanoseconds
+        constexpr int kStepsBeforeSaying = 100;
+        static bool said = false;
+        GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
+        for (int steps = 0; glClientWaitSync(previousFrame, flags, kStep) == GL_TIMEOUT_EXPIRED; ++steps) {
+            flags = 0;
+            if (stopRequested())
+                break;
+            if (steps == kStepsBeforeSaying && !said) {
+                said = true;
+                std::printf("platform: the GL driver has not finished a frame in 10 s (is it short of memory "
+                            "or threads?); still waiting, a stop signal ends the run\n");
+            }
+        }
         glDeleteSync(previousFrame);
     }
     previousFrame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -331,6 +349,21 @@ bool initVideo()
             return false;
         }
         std::printf("platform: cannot open the display (%s), playing off-screen\n", SDL_GetError());
+        videoStarted = startOffscreen();
+        return videoStarted;
+    }
+    // With no driver that reaches a display SDL takes its offscreen driver
+    // by itself (a DISPLAY that names no server): the show would play
+    // invisibly. Say so, as without a display at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!(forced && *forced) && driver &&
+        (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+         SDL_strcasecmp(driver, "evdev") == 0)) {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        std::printf("platform: cannot open the display %s, playing off-screen\n",
+                    display && *display ? display : wayland && *wayland ? wayland : "");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoStarted = startOffscreen();
         return videoStarted;
     }
