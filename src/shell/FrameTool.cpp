@@ -385,8 +385,10 @@ int runFrames(int argc, char** argv)
             break;
         }
     }
-    // The last frames may still be drawing; the run lasts until they are done.
-    glFinish();
+    // The last frames may still be drawing; the run lasts until they are
+    // done (unless the driver never finishes them).
+    if (!platform::driverStalled())
+        glFinish();
     double seconds = showTime.wallSeconds() - started;
     std::printf("quorvex-frames: %d frames in %.2f s (%.0f frames per second)\n", frames, seconds,
                 seconds > 0 ? frames / seconds : 0.0);

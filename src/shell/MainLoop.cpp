@@ -20,6 +20,7 @@
 #include "timeline/ShowClock.h"
 #include "timeline/SwapHold.h"
 
+#include "platform/sdl/ProcessLimits.h"
 #include "platform/sdl/SoundStream.h"
 #include "platform/sdl/StandardStreams.h"
 
@@ -162,6 +163,7 @@ int playShow(int argc, char** argv)
 int runProgram(const char* program, int (*run)(int, char**), int argc, char** argv)
 {
     platform::reserveStandardStreams();
+    platform::adaptToProcessLimits(program);
     int status = 1;
     try {
         status = run(argc, argv);

@@ -598,4 +598,33 @@ TEST(ExportFaults, ADisplayThatIsNotThereIsSaid)
         << run.output;
 }
 
+// Under an address-space limit (ulimit -v) the driver's threads used to
+// take more address space than the run itself (an allocation arena each),
+// and the driver crashed, or waited for ever on a frame its threads never
+// drew. At 1.2 GB the run now works; far below it, it says in one line
+// that the limit is the reason, with status 1.
+TEST(ExportFaults, AnAddressSpaceLimitIsMetOrSaid)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any such limit";
+#endif
+    Folder folder("address-space");
+    struct Case {
+        int limit; // KB
+        int status;
+        const char* says;
+    } cases[] = {
+        {1200000, 0, "wrote pics/1.000.png"},
+        {400000, 1, "address-space limit of 390 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        // Every drawing thread the machine offers, as a user's run has.
+        ProgramRun run = runIn(folder.path, "env -u LP_NUM_THREADS bash -c \"ulimit -v " + std::to_string(c.limit) +
+                                                "; exec timeout -s TERM 100 " + kTool + " --at 1 --out pics\"");
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}
+
 } // namespace

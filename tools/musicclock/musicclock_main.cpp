@@ -30,6 +30,7 @@
 // listener and a screen is not seen here: that takes a measure from outside
 // the program.
 #include "platform/sdl/Display.h"
+#include "platform/sdl/ProcessLimits.h"
 #include "platform/sdl/SoundStream.h"
 #include "platform/sdl/StandardStreams.h"
 #include "registry/DemoResources.h"
@@ -105,6 +106,7 @@ struct StandIn : Scene {
 int main(int argc, char** argv)
 {
     platform::reserveStandardStreams();
+    platform::adaptToProcessLimits("musicclock");
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf("%s", kUsage);
