@@ -49,11 +49,16 @@ std::string refusedName(const std::string& path)
     return "";
 }
 
+// What open(..., 0666) would give under the process's umask (mkostemp
+// makes its files 0600). Read once: reading it means setting it.
 mode_t newFileMode()
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    static const mode_t mode = [] {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
 }
 
 } // namespace
