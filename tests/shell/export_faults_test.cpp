@@ -433,8 +433,9 @@ TEST(ExportFaults, APipeWhereAFileBelongsIsRefusedAtOnce)
         struct stat info;
         EXPECT_TRUE(lstat(pipe.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) << "the pipe was replaced";
         unlink(pipe.c_str());
-        if (std::string(c.pipe) == "quorvex.mp3")
+        if (std::string(c.pipe) == "quorvex.mp3") {
             ASSERT_EQ(symlink(QX_BUILD_DIR "/quorvex.mp3", pipe.c_str()), 0);
+        }
     }
 }
 
