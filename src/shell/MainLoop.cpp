@@ -174,6 +174,12 @@ int runProgram(const char* program, int (*run)(int, char**), int argc, char** ar
                      program);
         return 1;
     }
+    // After a stop, lines lost to an interrupted or full pipe are part of
+    // the stop, whose status stands.
+    if (stopSignal()) {
+        std::fflush(stdout);
+        return status;
+    }
     if (!platform::standardOutputWritten(program) && status == 0)
         status = 1;
     return status;
