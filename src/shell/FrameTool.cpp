@@ -40,6 +40,10 @@ bool readNumber(const char* text, double& value)
     return text && readDecimal(text, value);
 }
 
+// The latest timeline time an option may name: a day, far past the show's
+// 208.6 s, and short enough to print (1e308 would be a 300-digit time).
+constexpr double kLatestTime = 86400.0; // seconds
+
 bool readTimes(const char* text, std::vector<double>& times)
 {
     std::string list = text ? text : "";
@@ -49,7 +53,7 @@ bool readTimes(const char* text, std::vector<double>& times)
         if (end == std::string::npos)
             end = list.size();
         double t;
-        if (!readNumber(list.substr(at, end - at).c_str(), t))
+        if (!readNumber(list.substr(at, end - at).c_str(), t) || std::fabs(t) > kLatestTime)
             return false;
         times.push_back(t);
         at = end + 1;
@@ -158,8 +162,8 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
             options.every = number;
             ++i;
         } else if (flag == "--until") {
-            if (!readNumber(value, number) || number < 0)
-                return needs("a time in seconds");
+            if (!readNumber(value, number) || number < 0 || number > kLatestTime)
+                return needs("a time in seconds, at most a day");
             options.until = number;
             ++i;
         } else if (flag == "--offset") {

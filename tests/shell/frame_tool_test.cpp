@@ -126,6 +126,10 @@ TEST(FrameTool, OddNumbersAndHugeArgumentsAreReadSensibly)
         {{"--offset", "-4.9e-324"}, true, nullptr},
         {{"--until", "1e400"}, false, "--until needs a time in seconds"},
         {{"--at", "0x10"}, false, "--at needs a comma-separated list"},
+        // A time past a day is a mistake, and would print as 300 digits.
+        {{"--at", "1,1e308"}, false, "--at needs a comma-separated list"},
+        {{"--until", "1e9"}, false, "--until needs a time in seconds, at most a day"},
+        {{"--until", "86400"}, true, nullptr},
         {{"--offset", digits}, false, "--offset needs a number of seconds"},
         {{"--" + digits}, false, "unknown option --99999999999999999999999999999999999999..."},
         {{"--video", digits + ".mp4"}, false, "--video needs a file name of at most"},
