@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,6 +90,15 @@ public:
     PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
 
     bool running() const { return why.empty(); }
+    // Ends the server at once, as a crash would.
+    void killNow()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
     std::string socket() const { return folder.file("native"); }
     std::string why;
 
@@ -219,6 +229,78 @@ TEST(PulseOutput, OurStreamPlaysAtTheRealRateWithThePlausibleLatencyTheServerRep
         EXPECT_NEAR(handed, wall, 0.05 * wall + 0.03);
     }
     EXPECT_GT(handed, 0.5 * wall); // it plays on whatever the machine does
+}
+
+// A server that goes away while the sound plays: the output says it is lost
+// (the show then says so once and plays on silently), and musicclock stops
+// measuring, says so and fails -- before, both went on without a word and
+// musicclock printed normal-looking figures with status 0.
+TEST(PulseOutput, AServerThatGoesAwayIsSaid)
+{
+    {
+        PrivatePulseServer server;
+        if (!server.running())
+            GTEST_SKIP() << "no PulseAudio server of our own could start here: " << server.why;
+        PulseClient client(server);
+        testing::internal::CaptureStdout();
+        const bool opened = platform::soundInit(44100, 4, 0);
+        const std::string said = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(opened) << said;
+        const std::vector<uint8_t>& mp3 = testsupport::toneMp3();
+        platform::SoundStream* stream = platform::soundStreamOpen(mp3.data(), platform::kSoundLoadMemory, mp3.size());
+        ASSERT_NE(stream, nullptr);
+        const int channel = platform::soundStreamPlay(platform::kSoundFreeChannel, stream, nullptr, false);
+        ASSERT_GE(channel, 0);
+        platform::SoundHandover handover;
+        for (int i = 0; i < 500 && !platform::soundStreamLastHandover(stream, handover); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(platform::soundOutput().lost);
+        server.killNow();
+        for (int i = 0; i < 500 && !platform::soundOutput().lost; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(platform::soundOutput().lost);
+        platform::soundClose();
+        platform::soundStreamClose(stream);
+    }
+
+    PrivatePulseServer server;
+    ASSERT_TRUE(server.running()) << server.why;
+    const std::string log = testing::TempDir() + "musicclock-" + std::to_string(getpid()) + ".log";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("PULSE_SERVER", ("unix:" + server.socket()).c_str(), 1);
+        setenv("PULSE_CLIENTCONFIG", "/dev/null", 1);
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        if (chdir(QX_BUILD_DIR) != 0)
+            _exit(126);
+        execl("./musicclock", "musicclock", "0", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    auto logText = [&] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Measuring: the first figures are out.
+    for (int i = 0; i < 600 && logText().find("musicclock: the default time offset") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    server.killNow();
+    int raw = 0;
+    for (int i = 0; i < 600 && waitpid(pid, &raw, WNOHANG) != pid; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (waitpid(pid, &raw, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &raw, 0);
+    }
+    const std::string said = logText();
+    unlink(log.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << said;
+    EXPECT_NE(said.find("musicclock: the sound output (PulseAudio) went away at"), std::string::npos) << said;
 }
 
 } // namespace

@@ -33,6 +33,12 @@ namespace {
 constexpr int kMostBugs = 20000;   // the show draws 450
 constexpr int kMostPasses = 64;    // line widths 1..64; the show draws 2
 constexpr int kFastestGait = 10000; // gait units a second; the show walks at 52
+// Pass w draws every bug's curves w pixels wide, so a frame's drawing grows
+// with bugs x (1 + 2 + ... + passes). This many is what a frame can draw at
+// an interactive rate on the software rasteriser (about 40 ms for 20,000
+// bugs of 2 passes; the show's 450 of 2 are 1,350): beyond it the swarm has
+// fewer bugs, each still drawn with every pass asked for.
+constexpr long kMostLineWidths = 60000;
 
 // A bug draws at most this many pixels before it settles for a red-free one
 // picked in order; a picture with few such pixels still loads in bounded time.
@@ -167,6 +173,18 @@ void BugsScene::readSettings(DemoResources* resources)
         case KeyValueFile::NumberRead::outOfRange:
             std::printf("bugs: \"bug.cfg\" asks for %s %s, %s %d\n", written.c_str(), c.what, c.use, *c.value);
             break;
+        }
+    }
+    // Each count within its bound can still ask for more than a frame can
+    // draw together (20,000 bugs of 64 passes took half a minute a frame).
+    if (numBugs > 0 && drawCount > 0) {
+        const long perBug = long(drawCount) * (drawCount + 1) / 2;
+        if (long(numBugs) * perBug > kMostLineWidths) {
+            const int fit = int(std::max(1L, kMostLineWidths / perBug));
+            std::printf("bugs: \"bug.cfg\" asks for %d bugs of %d passes, more than a frame can draw; drawing "
+                        "%d bugs\n",
+                        numBugs, drawCount, fit);
+            numBugs = fit;
         }
     }
     std::string written;

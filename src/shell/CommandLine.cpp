@@ -4,6 +4,7 @@
 #include "shell/ShellState.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -29,15 +30,10 @@ std::string valueText(const char* token)
     return text;
 }
 
-// A whole number of seconds: strtod over all of the text. False for an
-// empty text, one with anything after the number, or none at all.
+// A number of seconds over all of the text, written in decimal.
 bool readSeconds(const std::string& text, double& seconds)
 {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    seconds = std::strtod(text.c_str(), &end);
-    return end && *end == '\0' && end != text.c_str();
+    return readDecimal(text, seconds);
 }
 
 void readStartScene(const char* token, ShellState& shell)
@@ -52,7 +48,7 @@ void readStartScene(const char* token, ShellState& shell)
     }
     // Said here, where the option is read: the show then plays from the
     // beginning instead.
-    const std::string text = valueText(token);
+    const std::string text = quotedText(valueText(token));
     if (scene >= kSceneCount)
         std::printf("quorvex: /s%s: scene to set is too high (the scenes are 0 to %d); "
                     "playing from the beginning\n",
@@ -74,10 +70,55 @@ void readTimeOffset(const char* token, ShellState& shell)
     }
     std::printf("quorvex: /t%s: the time offset is not a number of seconds within the "
                 "show's %.1f s; keeping %g\n",
-                text.c_str(), kShowSeconds, shell.timeOffset);
+                quotedText(text).c_str(), kShowSeconds, shell.timeOffset);
 }
 
 } // namespace
+
+bool readDecimal(const std::string& text, double& value)
+{
+    size_t at = 0;
+    auto digits = [&] {
+        const size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        return at - from;
+    };
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    size_t mantissa = digits();
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        if (digits() == 0)
+            return false;
+    }
+    if (at != text.size())
+        return false;
+    errno = 0;
+    value = std::strtod(text.c_str(), nullptr);
+    // ERANGE is both too large (infinite) and too small (a denormal or 0).
+    return std::isfinite(value);
+}
+
+std::string quotedText(const std::string& text)
+{
+    constexpr size_t kLongest = 40;
+    if (text.size() <= kLongest)
+        return text;
+    // Not inside a UTF-8 character.
+    size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " characters)";
+}
 
 bool timeOffsetAllowed(double seconds)
 {

@@ -25,3 +25,15 @@ void parseCommandLine(const std::string& commandLine, ShellState& shell);
 // A time offset (seconds) the show can play with: finite and no longer than
 // the show itself. Others are refused with a message; the old value stays.
 bool timeOffsetAllowed(double seconds);
+
+// A number written in decimal over all of `text`: an optional sign, digits
+// with an optional point, an optional exponent. Hexadecimal ("0x10"),
+// "inf", "nan", blanks and trailing characters are refused, and so is a
+// number too large for a double; one too small to tell from 0 (1e-320) is
+// a number, read as what the double holds.
+bool readDecimal(const std::string& text, double& value);
+
+// `text` for quoting in a one-line message: whole up to 40 characters,
+// else its first 40 and "..." with the length, so a huge argument cannot
+// make a huge line.
+std::string quotedText(const std::string& text);

@@ -28,19 +28,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <sys/stat.h>
 
 namespace {
 
+// A number written in decimal (shell/CommandLine.h): no hexadecimal, no
+// "inf"; a denormal is a number.
 bool readNumber(const char* text, double& value)
 {
-    if (!text || !*text)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
+    return text && readDecimal(text, value);
 }
+
+// The latest timeline time an option may name: a day, far past the show's
+// 208.6 s, and short enough to print (1e308 would be a 300-digit time).
+constexpr double kLatestTime = 86400.0; // seconds
 
 bool readTimes(const char* text, std::vector<double>& times)
 {
@@ -51,7 +53,7 @@ bool readTimes(const char* text, std::vector<double>& times)
         if (end == std::string::npos)
             end = list.size();
         double t;
-        if (!readNumber(list.substr(at, end - at).c_str(), t))
+        if (!readNumber(list.substr(at, end - at).c_str(), t) || std::fabs(t) > kLatestTime)
             return false;
         times.push_back(t);
         at = end + 1;
@@ -73,13 +75,23 @@ std::vector<unsigned char> readOpaquePicture()
     return topDown;
 }
 
-bool makeFolder(const std::string& path)
+// The folder for the pictures, made when missing; false with the reason.
+bool makeFolder(const std::string& path, std::string& why)
 {
     struct stat info;
-    if (stat(path.c_str(), &info) == 0)
+    if (stat(path.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            why = "it is not a folder";
         return S_ISDIR(info.st_mode);
-    return mkdir(path.c_str(), 0777) == 0;
+    }
+    if (mkdir(path.c_str(), 0777) == 0)
+        return true;
+    why = std::strerror(errno);
+    return false;
 }
+
+// The longest path the system opens.
+constexpr size_t kLongestPath = PATH_MAX - 1;
 
 } // namespace
 
@@ -127,7 +139,7 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
         std::string flag = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         auto needs = [&](const char* what) {
-            error = "quorvex-frames: " + flag + " needs " + what;
+            error = "quorvex-frames: " + quotedText(flag) + " needs " + what;
             return false;
         };
         double number;
@@ -150,8 +162,8 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
             options.every = number;
             ++i;
         } else if (flag == "--until") {
-            if (!readNumber(value, number) || number < 0)
-                return needs("a time in seconds");
+            if (!readNumber(value, number) || number < 0 || number > kLatestTime)
+                return needs("a time in seconds, at most a day");
             options.until = number;
             ++i;
         } else if (flag == "--offset") {
@@ -172,10 +184,15 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
         } else if (flag == "--video") {
             if (!value || !*value)
                 return needs("a file name");
+            if (std::strlen(value) > kLongestPath) {
+                error = "quorvex-frames: --video needs a file name of at most " + std::to_string(kLongestPath) +
+                        " characters, not " + quotedText(value);
+                return false;
+            }
             // A file path whatever it looks like; its ending picks the kind.
             if (!platform::VideoFile::knownName(value)) {
                 error = "quorvex-frames: --video needs a file name ending in " +
-                        std::string(platform::VideoFile::knownEndings()) + ", not " + value;
+                        std::string(platform::VideoFile::knownEndings()) + ", not " + quotedText(value);
                 return false;
             }
             options.video = value;
@@ -188,10 +205,15 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
         } else if (flag == "--out") {
             if (!value || !*value)
                 return needs("a folder");
+            if (std::strlen(value) > kLongestPath - 32) {
+                error = "quorvex-frames: --out needs a folder name short enough for its pictures' paths, not " +
+                        quotedText(value);
+                return false;
+            }
             options.out = value;
             ++i;
         } else {
-            error = "quorvex-frames: unknown option " + flag + " (see --help)";
+            error = "quorvex-frames: unknown option " + quotedText(flag) + " (see --help)";
             return false;
         }
         if (flag == "--fps")
@@ -211,7 +233,9 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
     return true;
 }
 
-int runFrameTool(int argc, char** argv)
+namespace {
+
+int runFrames(int argc, char** argv)
 {
     FrameToolOptions options;
     std::string error;
@@ -223,8 +247,10 @@ int runFrameTool(int argc, char** argv)
         std::printf("%s", frameToolUsage().c_str());
         return 0;
     }
-    if (!makeFolder(options.out)) {
-        std::fprintf(stderr, "quorvex-frames: cannot make the folder %s\n", options.out.c_str());
+    std::string folderWhy;
+    if (!makeFolder(options.out, folderWhy)) {
+        std::fprintf(stderr, "quorvex-frames: cannot make the folder %s: %s\n", options.out.c_str(),
+                     folderWhy.c_str());
         return 1;
     }
 
@@ -363,8 +389,10 @@ int runFrameTool(int argc, char** argv)
             break;
         }
     }
-    // The last frames may still be drawing; the run lasts until they are done.
-    glFinish();
+    // The last frames may still be drawing; the run lasts until they are
+    // done (unless the driver never finishes them).
+    if (!platform::driverStalled())
+        glFinish();
     double seconds = showTime.wallSeconds() - started;
     std::printf("quorvex-frames: %d frames in %.2f s (%.0f frames per second)\n", frames, seconds,
                 seconds > 0 ? frames / seconds : 0.0);
@@ -375,8 +403,12 @@ int runFrameTool(int argc, char** argv)
         ++failures;
     }
     for (; next < wanted.size(); ++next) {
-        std::printf("quorvex-frames: no picture at %.3f s: %s\n", wanted[next],
-                    ended ? "the show had ended" : "past --until");
+        if (stopSignal())
+            std::printf("quorvex-frames: no picture at %.3f s: stopped by signal %d\n", wanted[next],
+                        stopSignal());
+        else
+            std::printf("quorvex-frames: no picture at %.3f s: %s\n", wanted[next],
+                        ended ? "the show had ended" : "past --until");
         ++failures;
     }
     if (glErrors)
@@ -388,4 +420,11 @@ int runFrameTool(int argc, char** argv)
         return stopStatus();
     const bool damaged = !demo->resources->unreadableMembers().empty();
     return failures || glErrors || damaged ? 1 : 0;
+}
+
+} // namespace
+
+int runFrameTool(int argc, char** argv)
+{
+    return runProgram("quorvex-frames", runFrames, argc, argv);
 }

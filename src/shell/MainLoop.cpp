@@ -20,8 +20,32 @@
 #include "timeline/ShowClock.h"
 #include "timeline/SwapHold.h"
 
+#include "platform/sdl/ProcessLimits.h"
+#include "platform/sdl/SoundStream.h"
+#include "platform/sdl/StandardStreams.h"
+
 #include <GL/gl.h>
 #include <cstdio>
+#include <new>
+
+namespace {
+
+// The sound output went away during the show (said once): it plays on
+// silently, and did not play as made.
+bool soundLost = false;
+
+void noticeLostSound()
+{
+    if (soundLost)
+        return;
+    const platform::SoundOutputInfo output = platform::soundOutput();
+    if (!output.lost)
+        return;
+    soundLost = true;
+    std::printf("sound: the sound output (%s) went away during the show; it plays on silently\n", output.name);
+}
+
+} // namespace
 
 int renderFrame(ShellState& shell)
 {
@@ -69,7 +93,9 @@ bool startUp(ShellState& shell)
     return true;
 }
 
-int runShow(int argc, char** argv)
+namespace {
+
+int playShow(int argc, char** argv)
 {
     ShellState& shell = theShell();
     shell.fullscreen = true;
@@ -115,6 +141,7 @@ int runShow(int argc, char** argv)
             // The picture is shown: the Demo's next frames count this delay.
             pictureDelay().shown(shell.clock->wallSeconds());
             processKeys(shell);
+            noticeLostSound();
         }
     }
 
@@ -128,5 +155,37 @@ int runShow(int argc, char** argv)
         return stopStatus();
     // A capture that failed was said at its close; the run did not do all it
     // was asked to.
-    return damaged || shell.capture.failed ? 1 : shell.exitCode;
+    return damaged || shell.capture.failed || soundLost ? 1 : shell.exitCode;
+}
+
+} // namespace
+
+int runProgram(const char* program, int (*run)(int, char**), int argc, char** argv)
+{
+    platform::reserveStandardStreams();
+    platform::adaptToProcessLimits(program);
+    int status = 1;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The driver or a library ran out of memory where it throws.
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: out of memory (a memory limit, or too little memory for the driver)\n",
+                     program);
+        return 1;
+    }
+    // After a stop, lines lost to an interrupted or full pipe are part of
+    // the stop, whose status stands.
+    if (stopSignal()) {
+        std::fflush(stdout);
+        return status;
+    }
+    if (!platform::standardOutputWritten(program) && status == 0)
+        status = 1;
+    return status;
+}
+
+int runShow(int argc, char** argv)
+{
+    return runProgram("quorvex", playShow, argc, argv);
 }

@@ -1,5 +1,7 @@
 // StopSignals.h -- the signals that ask the programs to stop: SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT and SIGPIPE.
+// SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM and SIGXCPU (a CPU-time
+// limit's first warning). SIGXFSZ (a file-size limit) is ignored: the write
+// fails instead and is reported as a full disk is.
 //
 // The handlers only record the signal (platform/sdl/StopRequest.h); the show's
 // loop, the frame tool and the loading steps look at it, end as they would

@@ -12,6 +12,7 @@
 #include "shell/ShellState.h"
 #include "shell/StopSignals.h"
 #include "timeline/Demo.h"
+#include "timeline/Mp3Format.h"
 #include "scenes/Scene.h"
 #include "timeline/ShowClock.h"
 
@@ -57,8 +58,15 @@ public:
         stream = platform::soundStreamOpen(bytes.data(),
                                            platform::kSoundLoadMemory | platform::kSoundMpegAccurate,
                                            bytes.size());
-        if (!stream)
-            return why = file + " is not a playable MP3", false;
+        if (!stream) {
+            const int rate = mp3SampleRate(bytes.data(), bytes.size());
+            if (rate > 0 && rate != kSampleRate)
+                why = file + " is an MP3 at " + std::to_string(rate) + " Hz, only " + std::to_string(kSampleRate) +
+                      " Hz plays";
+            else
+                why = file + " is not a playable MP3";
+            return false;
+        }
         // To the millisecond below, then to the sample by decoding the rest.
         const long long target = std::llround(fromSeconds * kSampleRate);
         platform::soundStreamSetTime(stream, static_cast<int>(std::floor(fromSeconds * 1000.0)));
@@ -103,7 +111,7 @@ private:
         struct stat info;
         bool ok = fstat(fd, &info) == 0;
         if (!ok || !S_ISREG(info.st_mode))
-            why = file + " is not a regular file";
+            why = file + (ok && S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file");
         else if (info.st_size <= 0)
             why = file + " is empty";
         else if (info.st_size > kLargestSoundtrack)
@@ -212,10 +220,13 @@ int exportVideo(ShellState& shell, Demo& demo, const FrameToolOptions& options)
     const int fps = options.fps;
     const double start = demo.scenes[demo.current]->start;
     const double end = options.until >= 0 ? std::min(options.until, demo.accumulated) : demo.accumulated;
-    // Frames whose time lies before the end.
-    const long total = std::max(0L, static_cast<long>(std::ceil((end - start) * fps - 1e-6)));
+    // The span in whole frames, to the nearest (half a frame rounds down):
+    // the video lasts what was asked within half a frame, and a span under
+    // half a frame has no frame at all.
+    const long total = std::max(0L, static_cast<long>(std::ceil((end - start) * fps - 0.5 - 1e-6)));
     if (total == 0) {
-        std::printf("quorvex-frames: no frames between %.3f s and %.3f s\n", start, end);
+        std::printf("quorvex-frames: no frames between %.3f s and %.3f s (a frame at %d fps lasts %.3f s)\n",
+                    start, end, fps, 1.0 / fps);
         return 1;
     }
 

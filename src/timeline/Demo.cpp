@@ -330,9 +330,10 @@ static Demo* demoBeingBuilt = nullptr;
 Demo* startDemo(const StartOptions& options)
 {
     if (!platform::initExtensions(kRequiredExtensions)) {
-        std::printf("Necessary extensions are not supported: %s", platform::missingExtensions());
-        std::fflush(stdout);
-        std::exit(0);
+        // Nothing can be drawn: a failed start, which the caller reports and
+        // a script sees in the exit status.
+        std::printf("Necessary extensions are not supported: %s\n", platform::missingExtensions());
+        return nullptr;
     }
     std::printf("success\n");
 

@@ -111,6 +111,6 @@ private:
 
 // The demo start-up, run once the window's context is current: extension
 // test, resources, Demo, loading screen, the pause, then the Demo to play
-// (null when a stop signal cut the load short). Ends the process when an
-// extension is missing.
+// (null when a stop signal cut the load short, or when an extension is
+// missing: that is said in one line).
 Demo* startDemo(const StartOptions& options);

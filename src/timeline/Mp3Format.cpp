@@ -50,14 +50,18 @@ int mp3SampleRate(const unsigned char* data, size_t size)
         if (data[5] & 0x10)
             at += 10; // a footer
     }
+    // A header is believed when the next frame's header follows it at its
+    // length, or, at the very start of the data, when the data ends inside
+    // its frame (a file cut short). Random bytes hold frame syncs by chance
+    // every couple of kilobytes; a header of another layer, or of a free
+    // bit rate, has no length to check and is not taken.
+    const size_t first = at;
     for (size_t end = at + kSearch; at + 4 <= size && at < end; ++at) {
         const Header h = readHeader(data + at);
-        if (h.rate == 0)
+        if (h.rate == 0 || h.length == 0)
             continue;
-        if (h.length == 0)
-            return h.rate;
         const size_t next = at + size_t(h.length);
-        if (next + 4 > size || readHeader(data + next).rate == h.rate)
+        if (next + 4 > size ? at == first : readHeader(data + next).rate == h.rate)
             return h.rate;
     }
     return 0;

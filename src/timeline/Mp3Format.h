@@ -6,7 +6,8 @@
 #include <cstddef>
 
 // The sample rate in Hz of the first MPEG audio frame (after an ID3v2 tag,
-// within the first 64 KB), or 0 when no frame header is found there. For
-// Layer III the frame after it must follow where the header says, so that a
-// chance pair of bytes in other data is not taken for one.
+// within the first 64 KB), or 0 when no frame header is found there. Only
+// Layer III frames with a stated bit rate count, and the frame after one
+// must follow where its header says (unless the data ends inside the very
+// first frame), so that chance bytes in other data are not taken for one.
 int mp3SampleRate(const unsigned char* data, size_t size);

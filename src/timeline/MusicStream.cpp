@@ -8,8 +8,14 @@
 #include "timeline/Mp3Format.h"
 #include "timeline/ShowClock.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -23,22 +29,45 @@ constexpr double kRate = 44100.0;                  // samples per second
 long long lastSamples = 0;
 double clockAtChange = 0.0; // wall seconds
 
-bool readWholeFile(const char* fileName, std::vector<unsigned char>& out)
+// The whole file, a regular one of at most kLargestFile bytes, opened
+// without waiting (a pipe or a device would never end). False with the
+// reason.
+bool readWholeFile(const char* fileName, std::vector<unsigned char>& out, std::string& why)
 {
-    std::FILE* f = std::fopen(fileName, "rb");
-    if (!f)
-        return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long length = ok ? std::ftell(f) : -1;
-    ok = ok && length > 0 && length <= kLargestFile && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(static_cast<size_t>(length));
-        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return why = std::string("cannot read ") + fileName + ": " + std::strerror(errno), false;
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        why = std::string("cannot read ") + fileName + ": " + std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        why = std::string(fileName) + " is a folder";
+    else if (!S_ISREG(info.st_mode))
+        why = std::string(fileName) + " is not a regular file";
+    else if (info.st_size == 0)
+        why = std::string(fileName) + " is empty";
+    else if (info.st_size > kLargestFile)
+        why = std::string(fileName) + " is larger than the " + std::to_string(kLargestFile >> 20) +
+              " MB a soundtrack may have";
+    if (why.empty()) {
+        out.resize(static_cast<size_t>(info.st_size));
+        size_t got = 0;
+        for (ssize_t n; got < out.size() && (n = ::read(fd, out.data() + got, out.size() - got)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                why = std::string("cannot read ") + fileName + ": " + std::strerror(errno);
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        if (why.empty() && got != out.size())
+            why = std::string("cannot read ") + fileName + " whole: it became shorter while read";
     }
-    std::fclose(f);
-    if (!ok)
+    ::close(fd);
+    if (!why.empty())
         out.clear();
-    return ok;
+    return why.empty();
 }
 
 } // namespace
@@ -60,8 +89,9 @@ void MusicStream::open(const char* fileName)
     if (!fileName)
         return;
     this->fileName = fileName;
-    if (!readWholeFile(fileName, fileData)) {
-        std::printf("music: cannot read %s, the show runs silently\n", fileName);
+    std::string why;
+    if (!readWholeFile(fileName, fileData, why)) {
+        std::printf("music: %s, the show runs silently\n", why.c_str());
         return;
     }
     stream = platform::soundStreamOpen(fileData.data(),

@@ -507,6 +507,10 @@ TEST(BugsSceneData, DamagedSettingsNameTheFileAndBoundTheSwarm)
          "asks for -5 bugs, drawing 0", 0},
         {"passes past a frame's worth", settings("numBugs = 3\nspeed = 40\ndrawCount = 1000000\nalpha = 0.5\n"),
          "asks for 1000000 passes a bug (drawCount), drawing 64", 3},
+        // Each count within its bound, together half a minute a frame: the
+        // swarm keeps its passes and has as many bugs as a frame can draw.
+        {"a swarm at both caps", settings("numBugs = 20000\nspeed = 40\ndrawCount = 64\nalpha = 0.5\n"),
+         "asks for 20000 bugs of 64 passes, more than a frame can draw; drawing 28 bugs", 28},
         {"a runaway gait", settings("numBugs = 3\nspeed = 4000000000\ndrawCount = 1\nalpha = 0.5\n"),
          "asks for 4000000000 gait units a second (speed), walking at 10000", 3},
     };

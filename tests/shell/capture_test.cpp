@@ -70,6 +70,31 @@ std::vector<unsigned char> pattern(int frame, std::vector<unsigned char>* rgba =
     return bgra;
 }
 
+// A compressor name that is none of them is refused with the name, quoted
+// short however long the environment made it; no file is written.
+TEST(AviWriter, AnUnknownCompressorIsNamedInOneShortLine)
+{
+    const std::string folder = freshFolder("avi-unknown");
+    const std::string huge(5000, 'x');
+    struct Case {
+        std::string compressor;
+        std::string says;
+    } cases[] = {
+        {"h264", "unknown compressor \"h264\" (ffv1, utvideo, raw or none)"},
+        {huge, "unknown compressor \"" + huge.substr(0, 40) + "... (5000 characters)\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compressor.substr(0, 10));
+        platform::AviWriter writer;
+        writer.compressor = c.compressor;
+        EXPECT_FALSE(writer.open((folder + "/x.avi").c_str(), 20, W, H));
+        EXPECT_NE(writer.error().find(c.says), std::string::npos) << writer.error().substr(0, 200);
+        EXPECT_LT(writer.error().size(), 200u);
+        struct stat info;
+        EXPECT_NE(stat((folder + "/x.avi").c_str(), &info), 0);
+    }
+}
+
 // Every compressor writes an AVI that declares 20 frames per second and
 // 640 x 480 and plays its frames upright and unchanged; "none" writes
 // nothing, and a closed file is never written again.

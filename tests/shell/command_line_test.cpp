@@ -31,7 +31,13 @@ TEST(CommandLine, TokensAreSplitAtSlashesAndReadByTheirFirstCharacter)
     auto refused = [&](const char* token) { return std::string("quorvex: ") + token + kKeeping; };
     const std::string abc = refused("/tabc"), nan = refused("/tnan"), big = refused("/t-1e308"),
                       big2 = refused("/t1e308"), inf = refused("/tinf"), far = refused("/t-209"),
-                      none = refused("/t"), tail = refused("/t0.5s"), two = refused("/t1 2");
+                      none = refused("/t"), tail = refused("/t0.5s"), two = refused("/t1 2"),
+                      hex = refused("/t0x10"), hexFloat = refused("/t0x1p-2"), infinity = refused("/tinfinity");
+    // A huge token is quoted shortened: its first 40 characters and its length.
+    const std::string digits(100000, '7');
+    const std::string longLine = "/t" + digits;
+    const std::string shortened =
+        refused(("/t" + digits.substr(0, 40) + "... (100000 characters)").c_str());
     const LineCase cases[] = {
         {"", true, false, -1, 1, -0.04f, ""},
         {"/w /s3 /t-0.02", false, false, 3, 1, -0.02f, ""},
@@ -64,6 +70,13 @@ TEST(CommandLine, TokensAreSplitAtSlashesAndReadByTheirFirstCharacter)
         {"/t208", true, false, -1, 1, 208.0f, ""},
         {"/t-209", true, false, -1, 1, -0.04f, far.c_str()},
         {"/t-0.02 /w", false, false, -1, 1, -0.02f, ""}, // the blank ends the number
+        // Decimal only; a number too small to tell from 0 is one.
+        {"/t0x10", true, false, -1, 1, -0.04f, hex.c_str()},
+        {"/t0x1p-2", true, false, -1, 1, -0.04f, hexFloat.c_str()},
+        {"/tinfinity", true, false, -1, 1, -0.04f, infinity.c_str()},
+        {"/t1e-320", true, false, -1, 1, 0.0f, ""},
+        {"/t+.5e1", true, false, -1, 1, 5.0f, ""},
+        {longLine.c_str(), true, false, -1, 1, -0.04f, shortened.c_str()},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.line);

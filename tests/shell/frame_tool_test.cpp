@@ -1,9 +1,12 @@
 // quorvex-frames, run as a program from the build folder like the show.
+#include "shell/FrameTool.h"
 #include "support/FrameRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -91,7 +94,10 @@ TEST(FrameTool, BadArgumentsAreRefusedAndHelpListsEveryOption)
                             "--offset nan", "--offset 1e308", "--bogus", "--video", "--fps 30",
                             "--video v.mp4 --fps 0", "--video v.mp4 --fps 2.5",
                             "--video v.mp4 --fps 241", "--video v.mp4 --at 1",
-                            "--video v.mp4 --step 0.1"}) {
+                            "--video v.mp4 --step 0.1",
+                            // Decimal numbers only.
+                            "--step 0x10", "--at 1,0x2", "--until 0x5", "--offset 0x1p-3",
+                            "--every inf", "--scene 0x3"}) {
         SCOPED_TRACE(bad);
         auto run = runFrameTool(bad);
         EXPECT_EQ(run.status, 2) << run.output;
@@ -102,6 +108,49 @@ TEST(FrameTool, BadArgumentsAreRefusedAndHelpListsEveryOption)
     for (const char* flag : {"--step", "--at", "--every", "--out", "--until", "--scene",
                              "--offset", "--low", "--music", "--video", "--fps", "--help"})
         EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
+}
+
+// Numbers at the edges of what a double holds, and arguments too long for
+// a message line, read without running anything.
+TEST(FrameTool, OddNumbersAndHugeArgumentsAreReadSensibly)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool accepted;
+        const char* says; // in the refusal; null when accepted
+    };
+    const std::string digits(100000, '9');
+    const Case cases[] = {
+        // Too small to tell from 0 is a number, and reads as what it is.
+        {{"--offset", "1e-320"}, true, nullptr},
+        {{"--offset", "-4.9e-324"}, true, nullptr},
+        {{"--until", "1e400"}, false, "--until needs a time in seconds"},
+        {{"--at", "0x10"}, false, "--at needs a comma-separated list"},
+        // A time past a day is a mistake, and would print as 300 digits.
+        {{"--at", "1,1e308"}, false, "--at needs a comma-separated list"},
+        {{"--until", "1e9"}, false, "--until needs a time in seconds, at most a day"},
+        {{"--until", "86400"}, true, nullptr},
+        {{"--offset", digits}, false, "--offset needs a number of seconds"},
+        {{"--" + digits}, false, "unknown option --99999999999999999999999999999999999999..."},
+        {{"--video", digits + ".mp4"}, false, "--video needs a file name of at most"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1].substr(0, 20) : ""));
+        std::vector<std::string> words = {"quorvex-frames"};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        FrameToolOptions options;
+        std::string error;
+        EXPECT_EQ(parseFrameToolOptions(int(argv.size()), argv.data(), options, error), c.accepted) << error;
+        if (c.accepted)
+            EXPECT_LT(std::abs(options.timeOffset), 1e-30f);
+        else
+            EXPECT_NE(error.find(c.says), std::string::npos) << error.substr(0, 300);
+        // One short line whatever the argument.
+        EXPECT_LT(error.size(), 200u) << error.substr(0, 300);
+    }
 }
 
 } // namespace

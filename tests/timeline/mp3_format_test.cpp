@@ -71,6 +71,23 @@ TEST(Mp3Format, SampleRateOfTheFirstFrame)
     EXPECT_EQ(mp3SampleRate(lone, sizeof lone), 44100);
 }
 
+// Random bytes hold a frame sync every couple of kilobytes; none of them,
+// whatever the seed or the length, is taken for an MP3 at some rate.
+TEST(Mp3Format, RandomBytesAreNoMp3)
+{
+    for (uint32_t seed : {1u, 7u, 12345u, 99991u, 2024u, 31337u}) {
+        for (size_t size : {size_t(3000), size_t(20000), size_t(100000)}) {
+            std::vector<unsigned char> noise(size);
+            uint32_t x = seed;
+            for (unsigned char& b : noise) {
+                x = x * 1664525u + 1013904223u;
+                b = static_cast<unsigned char>(x >> 24);
+            }
+            EXPECT_EQ(mp3SampleRate(noise.data(), noise.size()), 0) << "seed " << seed << ", " << size << " bytes";
+        }
+    }
+}
+
 // The show's soundtrack at 48 kHz or 8 kHz: one line naming the file and
 // the rate it is at, and the show runs silently.
 TEST(Mp3Format, TheSoundtrackSaysWhichRateItCannotPlay)

@@ -31,6 +31,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
 #include <unistd.h>
@@ -289,13 +290,30 @@ TEST(MusicStream, FailuresRunSilentlyAndSayOnce)
     struct Case {
         const char* what;
         std::string path;
-        const char* says;
+        std::string says;
     };
+    // Past the largest soundtrack, in a hole that costs no disk.
+    const std::string sparse = writeFile("sparse.mp3", good);
+    EXPECT_EQ(truncate(sparse.c_str(), 300L << 20), 0);
+    // A pipe nobody writes: reading it would wait for ever.
+    const std::string pipe = tempFolder() + "/pipe.mp3";
+    unlink(pipe.c_str());
+    EXPECT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    // Random bytes hold MPEG frame syncs by chance; none is taken for a frame.
+    std::vector<uint8_t> noise(200000);
+    uint32_t seed = 12345;
+    for (uint8_t& b : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
     const Case cases[] = {
-        {"missing file", tempFolder() + "/nothing-here.mp3", "cannot read"},
-        {"empty file", writeFile("empty.mp3", {}), "cannot read"},
-        {"a folder", tempFolder(), "cannot read"},
+        {"missing file", tempFolder() + "/nothing-here.mp3", "cannot read " + tempFolder() + "/nothing-here.mp3: No such file or directory"},
+        {"empty file", writeFile("empty.mp3", {}), "empty.mp3 is empty"},
+        {"a folder", tempFolder(), tempFolder() + " is a folder"},
+        {"too large", sparse, "sparse.mp3 is larger than the 256 MB a soundtrack may have"},
+        {"a pipe", pipe, "pipe.mp3 is not a regular file"},
         {"not an MP3", writeFile("garbage.mp3", garbage), "not a playable MP3"},
+        {"random bytes", writeFile("noise.mp3", noise), "noise.mp3 is not a playable MP3"},
         {"only the first bytes", writeFile("cut.mp3", std::vector<uint8_t>(good.begin(), good.begin() + 40)),
          "not a playable MP3"},
     };

@@ -30,7 +30,9 @@
 // listener and a screen is not seen here: that takes a measure from outside
 // the program.
 #include "platform/sdl/Display.h"
+#include "platform/sdl/ProcessLimits.h"
 #include "platform/sdl/SoundStream.h"
+#include "platform/sdl/StandardStreams.h"
 #include "registry/DemoResources.h"
 #include "timeline/Demo.h"
 #include "timeline/SwapHold.h"
@@ -80,6 +82,9 @@ bool readScene(const char* text, int& scene)
 
 bool readSeconds(const char* text, double& seconds)
 {
+    // Decimal only: strtod would also take "0x1p4" and "infinity".
+    if (std::strspn(text, "0123456789+-.eE") != std::strlen(text))
+        return false;
     char* end = nullptr;
     seconds = std::strtod(text, &end);
     return end != text && *end == '\0' && std::isfinite(seconds) && seconds > 0;
@@ -100,6 +105,8 @@ struct StandIn : Scene {
 
 int main(int argc, char** argv)
 {
+    platform::reserveStandardStreams();
+    platform::adaptToProcessLimits("musicclock");
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf("%s", kUsage);
@@ -158,6 +165,7 @@ int main(int argc, char** argv)
     double nextPrint = 20.0 * std::ceil(demo.scenes[demo.current]->start / 20.0 + 1e-9);
     double began = -1.0, ended = -1.0, firstPicture = 0, lastPicture = 0, firstHeard = 0, lastHeard = 0;
     double lastLatencyAt = -1.0;
+    double soundLostAt = -1.0; // show seconds when the output went away
     for (;;) {
         int current = demo.current;
         if (demo.render(0.0f) == 1)
@@ -166,6 +174,15 @@ int main(int argc, char** argv)
         platform::swapBuffers();
         const double shownAt = clock.wallSeconds();
         pictureDelay().shown(shownAt);
+        // An output that went away keeps its last hand-over, and figures
+        // from it would only count the wall clock.
+        if (platform::soundOutput().lost) {
+            soundLostAt = demo.scenes[current]->start + static_cast<StandIn*>(demo.scenes[current])->handed;
+            std::printf("musicclock: the sound output (%s) went away at %.2f s of the show; the figures stop "
+                        "there\n",
+                        demo.music->outputName(), soundLostAt);
+            break;
+        }
         StandIn* scene = static_cast<StandIn*>(demo.scenes[current]);
         MusicStream::Handover handover;
         if (!demo.music->lastHandover(handover))
@@ -233,5 +250,7 @@ int main(int argc, char** argv)
                     "%ld of %ld frames (%.2f %%) within 10 ms\n",
                     at(0.001), at(0.01), at(0.5), at(0.99), at(0.999), inStep, frames, 100.0 * inStep / frames);
     }
-    return 0;
+    // The measure did not run as asked, or its figures were not all written.
+    const bool written = platform::standardOutputWritten("musicclock");
+    return soundLostAt >= 0 || !written ? 1 : 0;
 }

@@ -65,7 +65,11 @@ bool AviWriter::open(const char* fileName, int fps, int w, int h)
         reason = "no compressor chosen";
         return false;
     } else {
-        reason = "unknown compressor \"" + compressor + "\" (ffv1, utvideo, raw or none)";
+        // A name from the environment, quoted short whatever its length.
+        const std::string shown =
+            compressor.size() <= 40 ? compressor
+                                    : compressor.substr(0, 40) + "... (" + std::to_string(compressor.size()) + " characters)";
+        reason = "unknown compressor \"" + shown + "\" (ffv1, utvideo, raw or none)";
         return false;
     }
     if (fps <= 0 || w <= 0 || h <= 0) {

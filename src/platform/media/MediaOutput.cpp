@@ -47,7 +47,11 @@ bool Output::lockTemporary()
     // writer that finished (renamed it) or gave up (removed it) in between
     // leaves a file nobody must write into.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        int fd = ::open(partName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // Without waiting: a pipe under the name would hold the open until a
+        // reader came (ENXIO instead), and is refused below.
+        int fd = ::open(partName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd < 0 && errno == ENXIO)
+            return fail("cannot write " + partName + ": it is not a regular file");
         if (fd < 0)
             return fail("cannot write " + finalName + ": " + std::strerror(errno));
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -92,9 +96,18 @@ bool Output::create(const std::string& fileName, const char* formatName)
     struct stat info;
     if (fileName.empty() || fileName.back() == '/')
         return fail("\"" + fileName + "\" is not a file name");
-    if (stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return fail("cannot write " + fileName + ": " +
-                    (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file"));
+    // What the name holds is replaced only when it is a plain file that may
+    // be written: a symbolic link is not followed (its target is not
+    // touched) nor replaced, and a read-only file is kept.
+    if (lstat(fileName.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode))
+            return fail("cannot write " + fileName + ": it is a symbolic link (not followed, not replaced)");
+        if (!S_ISREG(info.st_mode))
+            return fail("cannot write " + fileName + ": " +
+                        (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file"));
+        if ((info.st_mode & 0222) == 0)
+            return fail("cannot write " + fileName + ": it is read-only");
+    }
     if (!lockTemporary())
         return false;
     // A path, never a protocol: "pipe:1.mkv" is a file of that name.

@@ -4,6 +4,7 @@
 #include "platform/glext/NvidiaLayer.h"
 #include "platform/glext/RenderbufferTarget.h"
 #include "platform/sdl/SdlDisplay.h"
+#include "platform/sdl/StopRequest.h"
 #include "platform/glext/SubmitFlush.h"
 
 #include <SDL.h>
@@ -11,6 +12,8 @@
 #include <SDL_syswm.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <sys/resource.h>
 
 namespace platform {
 
@@ -31,11 +34,43 @@ RenderbufferTarget picture;
 // frame before the last one, as a double-buffered swap would, so one frame
 // is drawn while the next is submitted and no more.
 GLsync previousFrame = nullptr;
+// A frame the driver never finished, left on a stop: everything that would
+// wait for the driver again (tearing the context down) is skipped.
+bool stalled = false;
 
+// " under an address-space limit of N MB" when one is set, else "".
+std::string addressSpaceNote()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return "";
+    return " under an address-space limit of " + std::to_string(limit.rlim_cur >> 20) + " MB";
+}
+
+//
+// The wait is in steps of a tenth of a second, so that a stop request ends
+// it: a driver whose drawing threads could not start (a memory limit) never
+// finishes the frame. It is said once when a frame takes over ten seconds.
 void holdBackToOneFrameInFlight()
 {
     if (previousFrame) {
-        glClientWaitSync(previousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        constexpr GLuint64 kStep = 100000000; // nanoseconds
+        constexpr int kStepsBeforeSaying = 100;
+        static bool said = false;
+        GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
+        for (int steps = 0; glClientWaitSync(previousFrame, flags, kStep) == GL_TIMEOUT_EXPIRED; ++steps) {
+            flags = 0;
+            if (stopRequested()) {
+                stalled = true;
+                break;
+            }
+            if (steps == kStepsBeforeSaying && !said) {
+                said = true;
+                std::printf("platform: the GL driver has not finished a frame in 10 s: it is short of memory or "
+                            "threads%s; still waiting, a stop signal ends the run\n",
+                            addressSpaceNote().c_str());
+            }
+        }
         glDeleteSync(previousFrame);
     }
     previousFrame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -261,7 +296,13 @@ void putPointerBack(const PointerPlace& place)
 bool createPictureTarget()
 {
     if (!picture.create(kPictureWidth, kPictureHeight, GL_DEPTH24_STENCIL8)) {
-        std::printf("platform: the 640x480 picture target is incomplete\n");
+        // Under an address-space limit the driver is the likely reason.
+        const std::string note = addressSpaceNote();
+        if (note.empty())
+            std::printf("platform: the 640x480 picture target is incomplete\n");
+        else
+            std::printf("platform: the 640x480 picture target is incomplete: the GL driver is short of memory%s\n",
+                        note.c_str());
         return false;
     }
     glViewport(0, 0, kPictureWidth, kPictureHeight);
@@ -331,6 +372,21 @@ bool initVideo()
             return false;
         }
         std::printf("platform: cannot open the display (%s), playing off-screen\n", SDL_GetError());
+        videoStarted = startOffscreen();
+        return videoStarted;
+    }
+    // With no driver that reaches a display SDL takes its offscreen driver
+    // by itself (a DISPLAY that names no server): the show would play
+    // invisibly. Say so, as without a display at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!(forced && *forced) && driver &&
+        (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+         SDL_strcasecmp(driver, "evdev") == 0)) {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        std::printf("platform: cannot open the display %s, playing off-screen\n",
+                    display && *display ? display : wayland && *wayland ? wayland : "");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoStarted = startOffscreen();
         return videoStarted;
     }
@@ -465,10 +521,21 @@ void swapBuffers()
     noteFlushed();
 }
 
+bool driverStalled()
+{
+    return stalled;
+}
+
 void destroyContext()
 {
     if (!context)
         return;
+    if (stalled) {
+        // Deleting it would wait for the frame that never ends; the process
+        // ends with it.
+        context = nullptr;
+        return;
+    }
     SDL_GL_MakeCurrent(window, context);
     if (previousFrame) {
         glDeleteSync(previousFrame);
@@ -484,7 +551,7 @@ void destroyContext()
 
 void destroyWindow()
 {
-    if (!window)
+    if (!window || stalled)
         return;
     SDL_ShowCursor(SDL_ENABLE);
     takeOffScreen();
@@ -494,7 +561,7 @@ void destroyWindow()
 
 void shutdownVideo()
 {
-    if (!videoStarted)
+    if (!videoStarted || stalled)
         return;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted = false;

@@ -38,6 +38,11 @@ bool makeCurrent();    // also creates and binds the 640x480 picture target
 // True when the picture target has at least these depth and stencil bits.
 bool pictureHasFormat(int depthBits, int stencilBits);
 bool releaseCurrent(); // no context current any more
+// True once a stop ended a wait for a frame the driver never finished (its
+// drawing threads could not all start: too little memory): the context and
+// window are then left to the end of the process, and nothing may wait for
+// the driver again.
+bool driverStalled();
 void swapBuffers();    // presents the picture; waits for the refresh on a real display
 void destroyContext();
 void destroyWindow();

@@ -69,12 +69,27 @@ public:
         out.keepsRealTime = true;
         out.bufferSeconds = static_cast<double>(bufferFrames) / rate;
         out.underflows = underflows.load();
+        out.lost = lost.load();
         return out;
     }
 
 private:
-    static void signalLoop(pa_context*, void* self) { static_cast<PulseSoundOutput*>(self)->signal(); }
-    static void signalLoopForStream(pa_stream*, void* self) { static_cast<PulseSoundOutput*>(self)->signal(); }
+    // A context or stream that fails after the output opened is a server
+    // that went away (or dropped us): the output is lost for good.
+    static void signalLoop(pa_context* c, void* self)
+    {
+        auto* output = static_cast<PulseSoundOutput*>(self);
+        if (output->opened && !PA_CONTEXT_IS_GOOD(pa_context_get_state(c)))
+            output->lost = true;
+        output->signal();
+    }
+    static void signalLoopForStream(pa_stream* s, void* self)
+    {
+        auto* output = static_cast<PulseSoundOutput*>(self);
+        if (output->opened && !PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
+            output->lost = true;
+        output->signal();
+    }
     static void giveUp(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
     {
         static_cast<PulseSoundOutput*>(self)->timedOut = true;
@@ -102,6 +117,8 @@ private:
     pa_stream* stream = nullptr;
     bool timedOut = false;
     std::atomic<long> underflows{0}; // counted on the loop's thread, read on any
+    std::atomic<bool> opened{false}; // the stream was ready once
+    std::atomic<bool> lost{false};   // and failed since
 };
 
 bool PulseSoundOutput::open()
@@ -153,6 +170,7 @@ bool PulseSoundOutput::open()
     }
     if (deadline)
         api->time_free(deadline);
+    opened = ok;
     unlock();
     return ok;
 }

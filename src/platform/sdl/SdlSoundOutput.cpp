@@ -50,7 +50,11 @@ public:
     }
     void lock() override { SDL_LockAudioDevice(device); }
     void unlock() override { SDL_UnlockAudioDevice(device); }
-    void start() override { SDL_PauseAudioDevice(device, 0); }
+    void start() override
+    {
+        SDL_PauseAudioDevice(device, 0);
+        started = true;
+    }
     SoundOutputInfo info() const override
     {
         SoundOutputInfo out;
@@ -61,12 +65,15 @@ public:
         // the wall clock).
         out.keepsRealTime = std::strcmp(driverName, "disk") != 0;
         out.bufferSeconds = bufferSeconds;
+        // A device that went away (unplugged, its server ended) stops.
+        out.lost = started && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
         return out;
     }
 
     SDL_AudioDeviceID device;
     double bufferSeconds; // read by the device's callback: the latency of every hand-over
     char driverName[32] = {};
+    bool started = false; // un-paused once
 };
 
 } // namespace

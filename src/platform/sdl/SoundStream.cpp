@@ -264,9 +264,16 @@ SoundStream* soundStreamOpen(const void* data, unsigned mode, size_t length)
     bool ok = s->decoder != nullptr;
     if (ok) {
         mpg123_param(s->decoder, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET, 0.0);
+        // Every rate is let through the decoder and refused below: a rate it
+        // may not output makes libmpg123 print an error line of its own,
+        // whatever MPG123_QUIET says.
         mpg123_format_none(s->decoder);
-        ok = mpg123_format(s->decoder, kRate, MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK
-          && mpg123_replace_reader_handle(s->decoder, readMemory, seekMemory, nullptr) == MPG123_OK
+        const long* rates = nullptr;
+        size_t rateCount = 0;
+        mpg123_rates(&rates, &rateCount);
+        for (size_t i = 0; i < rateCount; ++i)
+            mpg123_format(s->decoder, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        ok = mpg123_replace_reader_handle(s->decoder, readMemory, seekMemory, nullptr) == MPG123_OK
           && mpg123_open_handle(s->decoder, s) == MPG123_OK;
     }
     long rate = 0;

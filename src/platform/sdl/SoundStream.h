@@ -62,6 +62,8 @@ struct SoundOutputInfo {
     double bufferSeconds = 0.0;   // the buffer the output was asked for
     long underflows = 0;          // times the output ran dry since it opened, as PulseAudio
                                   // tells (a busy machine); SDL does not tell
+    bool lost = false;            // the output went away after it opened (a sound server
+                                  // that ended, a device unplugged): nothing is heard since
 };
 // The open output; name "none" while there is none.
 SoundOutputInfo soundOutput();
