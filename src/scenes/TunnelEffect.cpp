@@ -27,7 +27,7 @@ int tileIndex(float c)
     return (20 + 10 - int(-0.5f * 20 * c)) % 20;
 }
 
-// The ring index of the other coordinate, c = cos in -1..1: rings 2..7, the
+// The ring index of the other coordinate, c = cos in -1..1: rings 3..8, the
 // band the camera sees clearly on the wall before the fog, walked three times
 // to and fro over c's range so that the trail climbs along the tube about as
 // fast as it winds round it: a diagonal snake, not a run round one ring
@@ -37,7 +37,7 @@ int tileIndex(float c)
 int tileRing(float c)
 {
     const int q = int((1 + c) * 7.5f) % 10; // 0..9
-    return 2 + (q <= 5 ? q : 10 - q);
+    return 3 + (q <= 5 ? q : 10 - q);
 }
 
 // Phase units a second: the head crosses at most 7·10·0.4 = 28 wall cells and

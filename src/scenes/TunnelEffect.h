@@ -33,7 +33,7 @@ struct TileCell {
 // The ten successive distinct cells of the Lissajous path from phase p on,
 // the head first (the trail lies where the head was at larger phases); returns
 // how many it found: 10, or fewer only when p is not a finite number or so
-// large that the path no longer advances. Rings stay within 2..7, ahead of
+// large that the path no longer advances. Rings stay within 3..8, ahead of
 // the camera and short of the fog; wall cells go all round (0..19).
 int lissajousTiles(float p, TileCell cells[10]);
 

@@ -49,9 +49,9 @@ TEST(TunnelTiles, TenDistinctSuccessiveCellsAndAlwaysAnEnd)
         TileCell cells[10];
         ASSERT_EQ(lissajousTiles(p, cells), 10) << p;
         for (int n = 0; n < 10; ++n) {
-            // Rings 2..7: never at the camera, where a tile fills the
-            // picture, and short of the fog.
-            EXPECT_TRUE(cells[n].ring >= 2 && cells[n].ring <= 7) << p << " " << n;
+            // Rings 3..8: never near the camera, where a tile fills the
+            // picture, and short of the fog's end.
+            EXPECT_TRUE(cells[n].ring >= 3 && cells[n].ring <= 8) << p << " " << n;
             EXPECT_TRUE(cells[n].wall >= 0 && cells[n].wall < 20) << p << " " << n;
             if (n > 0) {
                 EXPECT_TRUE(cells[n].ring != cells[n - 1].ring || cells[n].wall != cells[n - 1].wall)
@@ -60,10 +60,10 @@ TEST(TunnelTiles, TenDistinctSuccessiveCellsAndAlwaysAnEnd)
         }
     }
     // At phase 0 the path starts at cos 0 = 1 and sin 0 = 0: ring
-    // 2 + (15 mod 10) = 7, wall (30 - 0) mod 20 = 10.
+    // 3 + (15 mod 10) = 8, wall (30 - 0) mod 20 = 10.
     TileCell cells[10];
     lissajousTiles(0, cells);
-    EXPECT_EQ(cells[0].ring, 7);
+    EXPECT_EQ(cells[0].ring, 8);
     EXPECT_EQ(cells[0].wall, 10);
 
     // A phase where p + 0.001 no longer moves p, and phases that are not
@@ -185,7 +185,7 @@ TEST_F(TunnelTest, TilesMoveByAtMostACellAFrame)
         ASSERT_EQ(lissajousTiles(tube.chasePhase, cells), 10) << t;
         const float turn = tileTurn(scene->rhythmLevel);
         for (const TileCell& c : cells)
-            ASSERT_TRUE(c.ring >= 2 && c.ring <= 7) << "a tile at ring " << c.ring << " at " << t;
+            ASSERT_TRUE(c.ring >= 3 && c.ring <= 8) << "a tile at ring " << c.ring << " at " << t;
         if (frame > 0) {
             EXPECT_LE(std::abs(cells[0].ring - last[0].ring), 1) << "at " << t;
             float moved = (float(cells[0].wall - last[0].wall) * cell + turn - lastTurn) / cell;
