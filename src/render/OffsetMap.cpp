@@ -41,23 +41,33 @@ void OffsetMap::upload()
 namespace {
 
 // One pass of a box filter of radius r along a line of n (ds, dt) pairs
-// `stride` floats apart, wrapping round as the texture repeats.
+// `stride` floats apart, wrapping round as the texture repeats (r < n). The
+// line is copied with r pairs of wrap on each side, so the running sums need
+// no index arithmetic.
 void boxLine(float* first, int n, int stride, int r, std::vector<float>& line)
 {
-    line.resize(size_t(n) * 2);
-    for (int i = 0; i < n; ++i) {
-        line[size_t(i) * 2] = first[size_t(i) * stride];
-        line[size_t(i) * 2 + 1] = first[size_t(i) * stride + 1];
+    line.resize(size_t(n + 2 * r) * 2);
+    for (int i = -r; i < n + r; ++i) {
+        const int from = (i + n) % n;
+        line[size_t(i + r) * 2] = first[size_t(from) * stride];
+        line[size_t(i + r) * 2 + 1] = first[size_t(from) * stride + 1];
     }
-    const int w = 2 * r + 1;
-    for (int c = 0; c < 2; ++c) {
-        double sum = 0;
-        for (int d = -r; d <= r; ++d)
-            sum += line[size_t(((d % n) + n) % n) * 2 + c];
-        for (int i = 0; i < n; ++i) {
-            first[size_t(i) * stride + c] = float(sum / w);
-            const int out = ((i - r) % n + n) % n, in = (i + r + 1) % n;
-            sum += line[size_t(in) * 2 + c] - line[size_t(out) * 2 + c];
+    const float scale = 1.0f / float(2 * r + 1);
+    float sumS = 0, sumT = 0;
+    for (int d = 0; d < 2 * r + 1; ++d) {
+        sumS += line[size_t(d) * 2];
+        sumT += line[size_t(d) * 2 + 1];
+    }
+    const float* out = line.data();
+    const float* in = line.data() + size_t(2 * r + 1) * 2;
+    for (int i = 0; i < n; ++i) {
+        first[size_t(i) * stride] = sumS * scale;
+        first[size_t(i) * stride + 1] = sumT * scale;
+        if (i + 1 < n) {
+            sumS += in[0] - out[0];
+            sumT += in[1] - out[1];
+            in += 2;
+            out += 2;
         }
     }
 }
