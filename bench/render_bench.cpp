@@ -27,6 +27,25 @@ void BM_MessOffsetMapRegenerate(benchmark::State& state)
 }
 BENCHMARK(BM_MessOffsetMapRegenerate)->Unit(benchmark::kMicrosecond);
 
+// A flash's map (damping -3.5, shifts of 50 px and more): the rings plus the
+// low-pass that turns them into moving regions. The haze's maps (damping 0.9,
+// within 3 px) skip the low-pass: BM_MessOffsetMapRegenerate's damping 0.3
+// filters too, with a smaller radius.
+void BM_MessOffsetMapRegenerateFlash(benchmark::State& state)
+{
+    openContext();
+    MessOffsetMap map(128, 128);
+    map.damping = state.range(0) / -10.0f;
+    map.jitter = 1.0f;
+    float t = 0;
+    for (auto _ : state) {
+        map.regenerate(t);
+        t += 0.016f;
+    }
+    glFinish();
+}
+BENCHMARK(BM_MessOffsetMapRegenerateFlash)->Arg(-9)->Arg(35)->Unit(benchmark::kMicrosecond);
+
 
 // The upload part of a regenerate: 128 × 128 (ds, dt) pairs to the texture.
 void BM_OffsetMapUpload(benchmark::State& state)

@@ -130,6 +130,18 @@ int IntroScene::render(float t)
         tamoModel->evaluate(120);
         tamoModel->applyCamera("Camera05", 640, 480);
         tamoModel->applyObjectNode("Text01");
+        // While their frame flattens into the floor and the first lines
+        // sweep across it, the letters dissolve from the weight "bar3.swf"
+        // left them at: the logo hands over to the floor on the beat instead
+        // of leaving one faint outline alone.
+        const float letters = (1 - s / 2) * finalWeight[3] * 0.125f;
+        if (s < 2 && letters > 0) {
+            for (float width : {4.0f, 1.0f}) {
+                glLineWidth(width);
+                glColor4f(0, 1, 0, letters);
+                logo->drawLetters();
+            }
+        }
         glLineWidth(4);
         glColor4f(0, 1, 0, 0.125f);
         logo->drawFloorMorph(s);

@@ -4,7 +4,8 @@
 //   beats  8..20  the "tamo.3ds" logo as a green wobbling wireframe through
 //                 cameras 1 to 4, chosen and weighted by the bar animations
 //   beats 20..28  the logo through "Camera05", gated and faded by "bar3.swf"
-//   beats 28..32  the logo's frame flattening into a floor square with a grid
+//   beats 28..32  the logo's frame flattening into a floor square with a grid,
+//                 the letters dissolving meanwhile (until beat 30.67)
 // At beat 27 the picture is grabbed into "Capture0" for the end scene.
 // Relies on the Scene beat clock and rhythm pulse, Model3ds cameras, the
 // TextModelTamo logo and the animation player for the bar weights.

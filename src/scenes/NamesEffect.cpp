@@ -821,7 +821,10 @@ void NamesEffect::meltInto(float c)
             }
         }
 
-    const int n = int(std::floor(mapRange(c, 0, 1, 8, 3)));
+    // The lines thin from 8 pixels to 1 as the grid lands: at the end they are
+    // drawn as the bugs scene draws its terrain (width 1, white at 0.25), so
+    // the picture does not dim or thin when that scene takes over.
+    const int n = int(std::floor(mapRange(c, 0, 1, 8, 1)));
     if (n != 0) {
         glLineWidth(float(n));
         glColor4f(c, 1, c, mapRange(c, 0, 1, 0.5f, 0.25f));

@@ -13,6 +13,8 @@ public:
     // The wireframe, then the box's frame flattened onto y = 0 (green at
     // alpha 0.125 once frameHighlight is set, else in the current colour).
     int render(float time) override;
+    // The wireframe letters alone, in the current colour, as last deformed.
+    void drawLetters() const { drawWireframe(); }
 
     // s in [0, 1): the frame growing, turning a quarter turn and settling
     // into the floor square; s >= 1: drawFloorGrid(s - 1).

@@ -14,17 +14,41 @@
 
 namespace {
 
-// Turns the tile search takes at most. At the show's levels (0..10) ten
-// cells are found within a few hundred turns; the cap only stops a level
-// so large that p + 0.001 no longer changes p from spinning for ever.
+// Turns the tile search takes at most. At the show's phases ten cells are
+// found within a few hundred turns; the cap only stops a phase so large
+// that p + 0.001 no longer changes p from spinning for ever.
 constexpr int kMaxTileTurns = 100000;
 
-// The cell index of one Lissajous coordinate: (20 + 10 - trunc(-0.5·20·c))
-// mod 20 for c = cos or sin in -1..1, so always 0..19.
+// The wall index of one Lissajous coordinate: (20 + 10 - trunc(-0.5·20·c))
+// mod 20 for c = sin in -1..1, so always 0..19; round the tube its wrap from
+// 19 to 0 joins neighbouring cells.
 int tileIndex(float c)
 {
     return (20 + 10 - int(-0.5f * 20 * c)) % 20;
 }
+
+// The ring index of the other coordinate, c = cos in -1..1: rings 3..8, the
+// band the camera sees clearly on the wall before the fog, walked three times
+// to and fro over c's range so that the trail climbs along the tube about as
+// fast as it winds round it: a diagonal snake, not a run round one ring
+// (which, with the three copies a quarter turn apart, lights the whole
+// ring). The wall's own 0..19 index would jump between the ring at the
+// camera, where a tile fills the picture, and the last one, lost in the fog.
+int tileRing(float c)
+{
+    const int q = int((1 + c) * 7.5f) % 10; // 0..9
+    return 3 + (q <= 5 ? q : 10 - q);
+}
+
+// Phase units a second: the head crosses at most 7·10·0.4 = 28 wall cells and
+// 5·7.5·0.4 = 15 rings a second (under half a cell a frame at 60 Hz) and
+// draws the whole figure,
+// one period of 2π, in about 16 s, once through the scene.
+constexpr float kChaseRate = 0.4f;
+
+// Radians of tile turn per unit of rhythm level: a kick of the rhythm (a
+// rise of about 6 in one frame) turns them by about a wall cell.
+constexpr float kTileTurnPerLevel = 0.05f;
 
 // The eye distance from which a black linear fog leaves nothing of what
 // additive blending draws: the colour becomes the fog's black, and adding
@@ -50,15 +74,24 @@ float additiveFogCutoff()
 
 } // namespace
 
-int lissajousTiles(float x, TileCell cells[10])
+float tileChasePhase(float t)
 {
-    float p = x * 0.33333334f;
+    return -kChaseRate * t;
+}
+
+float tileTurn(float x)
+{
+    return kTileTurnPerLevel * x;
+}
+
+int lissajousTiles(float p, TileCell cells[10])
+{
     if (!std::isfinite(p))
         return 0;
     TileCell previous{-1, -1};
     int count = 0;
     for (int turn = 0; count < 10 && turn < kMaxTileTurns; ++turn) {
-        const TileCell cell{tileIndex(std::cos(5 * p)), tileIndex(std::sin(7 * p))};
+        const TileCell cell{tileRing(std::cos(5 * p)), tileIndex(std::sin(7 * p))};
         if (cell.ring != previous.ring || cell.wall != previous.wall) {
             cells[count++] = cell;
             previous = cell;
@@ -210,7 +243,12 @@ void TunnelEffect::drawWall(float x)
 void TunnelEffect::drawTiles(float x)
 {
     TileCell cells[10];
-    const int count = lissajousTiles(x, cells);
+    // The tiles chase each other at their own steady pace over the wall,
+    // which turns under them with the rhythm; turning them with the wall
+    // (2x, up to two turns in a frame on a kick) and walking their path by
+    // the level would throw them across the tube from frame to frame.
+    const int count = lissajousTiles(chasePhase, cells);
+    const float turn = tileTurn(x);
     glColor4f(1, 1, 1, 0.35f);
     glBegin(GL_QUADS);
     for (int n = 0; n < count; ++n) {
@@ -220,8 +258,8 @@ void TunnelEffect::drawTiles(float x)
         // The tile and its three copies a quarter of the way round each.
         for (int quarter = 0; quarter < 4; ++quarter) {
             const int h = (cells[n].wall + quarter * 5) % 20;
-            const float b0 = mapRange(float(h), 0, 20, 0, 6.28318f) + 2 * x;
-            const float b1 = mapRange(float(h + 1), 0, 20, 0, 6.28318f) + 2 * x;
+            const float b0 = mapRange(float(h), 0, 20, 0, 6.28318f) + turn;
+            const float b1 = mapRange(float(h + 1), 0, 20, 0, 6.28318f) + turn;
             glVertex3f(radius * std::cos(b0), radius * std::sin(b0), z0);
             glVertex3f(radius * std::cos(b0), radius * std::sin(b0), z1);
             glVertex3f(radius * std::cos(b1), radius * std::sin(b1), z1);

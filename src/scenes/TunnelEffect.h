@@ -9,7 +9,7 @@
 // first (the trails), and copied into the shared 512 x 512 texture that
 // the wall shows. The owner sets the pbuffer, copy and camera position
 // before each render; render's parameter is the owner's rhythm level
-// (0..10), which moves the ribbons and turns the wall and the tiles.
+// (0..10), which moves the ribbons and turns the wall (and nudges the tiles).
 // Needs the window's GL context current for construction and render.
 #pragma once
 
@@ -30,10 +30,19 @@ struct TileCell {
     int ring, wall;
 };
 
-// The ten successive distinct cells of the Lissajous path for rhythm level x,
-// the head first; returns how many it found: 10, or fewer only when x is not
-// a finite number or so large that the path no longer advances.
-int lissajousTiles(float x, TileCell cells[10]);
+// The ten successive distinct cells of the Lissajous path from phase p on,
+// the head first (the trail lies where the head was at larger phases); returns
+// how many it found: 10, or fewer only when p is not a finite number or so
+// large that the path no longer advances. Rings stay within 3..8, ahead of
+// the camera and short of the fog; wall cells go all round (0..19).
+int lissajousTiles(float p, TileCell cells[10]);
+
+// The tiles' phase on their path at scene time t: it falls steadily, so the
+// head leads its trail and moves by well under a cell a frame.
+float tileChasePhase(float t);
+
+// How far the tiles turn (radians) at rhythm level x: a nudge on the beat.
+float tileTurn(float x);
 
 class TunnelEffect : public Effect {
 public:
@@ -55,6 +64,7 @@ public:
     DisplayListHolder ringList;         // one ring with its struts
     float radius = 30.0f;
     Vec3 cameraPosition{0, 0, 0};       // set by the owner every frame; y runs along the tube
+    float chasePhase = 0;               // the tiles' phase (tileChasePhase), set by the owner every frame
     int segments = 20;                  // wall quads around the tube
     int length = -400;                  // extent of the tube along its local z
     int rings = 20;                     // rings drawn

@@ -155,6 +155,7 @@ int TunnelScene::render(float t)
     // Applies from the next frame's projection: the first frame sees 300.
     tunnelModel->farPlane = 1000;
     tube->cameraPosition = tunnelModel->cameraPosition("Camera01");
+    tube->chasePhase = tileChasePhase(t);
 
     // The tube's local z axis along the file's y axis, the direction of flight.
     glRotatef(90, 1, 0, 0);

@@ -4,11 +4,13 @@
 // 1 - damping from a shimmer to a shock wave.
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
+#include "support/FrameRun.h"
 #include "support/GlContext.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -284,6 +286,136 @@ TEST_F(GlTest, DistortedPictureStaysCloseToTheOriginal)
             std::printf("damping %.1f t %.2f: correlation %.3f\n", c.damping, t, r);
             EXPECT_GE(r, c.least) << "damping " << c.damping << " t " << t;
         }
+}
+
+
+// Mean difference of grey levels between horizontal neighbours: how much
+// fine grain a picture has. Speckle multiplies it; moving coherent regions
+// keeps it near the undistorted picture's.
+double grain(const std::vector<unsigned char>& rgba, int width, int height)
+{
+    double sum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x + 1 < width; ++x) {
+            const unsigned char* p = &rgba[(size_t(y) * width + x) * 4];
+            const int a = p[0] + p[1] + p[2], b = p[4] + p[5] + p[6];
+            sum += std::abs(a - b) / 3.0;
+        }
+    return sum / (double(width - 1) * height);
+}
+
+// A map that sends what it is given: another map's values and centre, with
+// no low-pass, as the map is drawn for the haze.
+class CopiedMap : public OffsetMap {
+public:
+    explicit CopiedMap(const OffsetMap& from) : OffsetMap(from.width, from.height)
+    {
+        values = from.values;
+        centre[0] = from.centre[0];
+        centre[1] = from.centre[1];
+    }
+    void regenerate(float) override { upload(); }
+};
+
+// The haze (largest shift within 3 px: damping 0.9 even at the show's widest
+// amplitude) keeps its grain texel by texel: the picture is the one drawn
+// from the offsets as they are. Stronger maps move coherent regions: at
+// "full" strength and at a flash's strength the picture keeps about the
+// grain of the undistorted one, where per-texel offsets shift every 5 x 4
+// pixel block its own way, a speckle of several times the grain.
+TEST_F(GlTest, HazeKeepsItsGrainAndStrongMapsMoveRegions)
+{
+    DsdtEffect effect(640, 480);
+    MessOffsetMap map(128, 128);
+    effect.offsetMap = &map;
+    map.jitter = 0;
+    for (float t : {0.0f, 1.2566371f}) {
+        // A = 4π·(cos 5t)/2 at these t: damping 0.95 gives the 0.9 haze of A = 4π.
+        map.damping = 0.95f;
+        drawScenery();
+        glColor4f(1, 1, 1, 1);
+        effect.render(t);
+        EXPECT_EQ(map.lowPass, 0) << t;
+        const std::vector<unsigned char> haze = readPicture();
+        CopiedMap same(map);
+        effect.offsetMap = &same;
+        drawScenery();
+        effect.render(t);
+        effect.offsetMap = &map;
+        const std::vector<unsigned char> raw = readPicture();
+        int differing = 0;
+        for (size_t i = 0; i < haze.size(); ++i)
+            differing += haze[i] != raw[i];
+        EXPECT_EQ(differing, 0) << t;
+    }
+
+    drawScenery();
+    const double plain = grain(readPicture(), 640, 480);
+    for (float damping : {0.0f, -1.0f, -3.5f})
+        for (float t : {0.0f, 0.4f, 2.5132742f}) {
+            map.damping = damping;
+            drawScenery();
+            glColor4f(1, 1, 1, 1);
+            effect.render(t);
+            const double g = grain(readPicture(), 640, 480);
+            std::printf("damping %.1f t %.2f: grain %.2f (undistorted %.2f)\n", damping, t, g, plain);
+            EXPECT_LT(g, 1.5 * plain) << "damping " << damping << " t " << t;
+        }
+}
+
+// The grain of the show's own pictures at the given times.
+std::vector<double> showGrain(const std::string& scene, const std::vector<double>& times)
+{
+    std::string list;
+    for (double t : times) {
+        char at[16];
+        std::snprintf(at, sizeof at, "%.3f", t);
+        list += (list.empty() ? "" : ",") + std::string(at);
+    }
+    const std::string folder = testsupport::freshFolder("flash-" + scene);
+    const auto run = testsupport::runFrameTool("--scene " + scene + " --at " + list + " --out " + folder);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<double> grains;
+    for (double t : times) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%.3f.png", t);
+        const auto picture = testsupport::readPngFile(folder + name);
+        EXPECT_EQ(picture.width, 640) << name;
+        grains.push_back(picture.width == 640 ? grain(picture.rgba, 640, 480) : 0);
+    }
+    return grains;
+}
+
+// The show's flashes, a distortion stronger than full (the tunnel's first
+// white flashes, 47.78..48.27 s) and the end scene's one-beat flash
+// (160.86..161.10 s): every frame of the flash keeps the grain of the frames
+// just before and after it, within half as much again, instead of turning
+// to speckle.
+TEST(DistortionFrames, FlashesKeepTheGrainOfTheFramesAround)
+{
+    struct Flash {
+        const char* scene;
+        std::vector<double> before, during, after;
+    } const flashes[] = {
+        {"3", {47.50, 47.60, 47.70}, {47.80, 47.86, 47.92, 48.00, 48.06, 48.12, 48.20, 48.26}, {48.30, 48.40, 48.50}},
+        {"7", {160.70, 160.76, 160.82}, {160.90, 160.96, 161.00, 161.04, 161.08}, {161.14, 161.20, 161.26}},
+    };
+    for (const Flash& f : flashes) {
+        std::vector<double> times = f.before;
+        times.insert(times.end(), f.during.begin(), f.during.end());
+        times.insert(times.end(), f.after.begin(), f.after.end());
+        const std::vector<double> g = showGrain(f.scene, times);
+        ASSERT_EQ(g.size(), times.size());
+        double before = 0, after = 0;
+        for (size_t k = 0; k < f.before.size(); ++k)
+            before += g[k] / f.before.size();
+        for (size_t k = 0; k < f.after.size(); ++k)
+            after += g[times.size() - f.after.size() + k] / f.after.size();
+        const double around = std::max(before, after);
+        for (size_t k = 0; k < f.during.size(); ++k)
+            EXPECT_LT(g[f.before.size() + k], 1.5 * around)
+                << "at " << f.during[k] << " s (grain around the flash " << before << " and " << after << ")";
+    }
 }
 
 } // namespace

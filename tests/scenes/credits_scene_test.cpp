@@ -7,6 +7,7 @@
 // "tamocredits.png", the rhythm animations) and a real GL context.
 #include "model/Random.h"
 #include "render/ShadowLight.h"
+#include "scenes/BugsScene.h"
 #include "registry/DemoResources.h"
 #include "scenes/CreditsScene.h"
 #include "scenes/FractalTerrain.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -232,6 +234,86 @@ TEST_F(CreditsSceneTest, TheMeltStartsOnThePillarsAndEndsOnTheTerrain)
     EXPECT_EQ(NameBlock::blockDepth, 10);
 }
 
+// Where a model-view matrix (column-major, world to eye) puts the eye, and
+// its viewing direction and up direction, in world coordinates.
+struct View {
+    float eye[3], forward[3], up[3];
+};
+View viewOf(const float* m)
+{
+    View v{};
+    for (int k = 0; k < 3; ++k) {
+        // Rows of the rotation are the eye's axes; eye = -R^T translation.
+        v.eye[k] = -(m[k * 4 + 0] * m[12] + m[k * 4 + 1] * m[13] + m[k * 4 + 2] * m[14]);
+        v.forward[k] = -m[k * 4 + 2];
+        v.up[k] = m[k * 4 + 1];
+    }
+    return v;
+}
+float distance3(const float* a, const float* b)
+{
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+float degreesBetween(const float* a, const float* b)
+{
+    const float d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    return std::acos(std::max(-1.0f, std::min(1.0f, d))) * 57.29578f;
+}
+
+TEST_F(CreditsSceneTest, TheBugsSceneOpensInTheViewTheMeltLandsIn)
+{
+    // The credits' last picture: the grid lying on the terrain, seen from
+    // the low view, drawn as the bugs scene draws its terrain.
+    credits->render(credits->duration);
+    float creditsView[16], creditsProjection[16], width = 0;
+    glGetFloatv(GL_MODELVIEW_MATRIX, creditsView);
+    glGetFloatv(GL_PROJECTION_MATRIX, creditsProjection);
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 1) << "the grid's last lines are as wide as the terrain's";
+
+    // The bugs scene's first frame, its camera state as the show starts it;
+    // both draw the same terrain points, so the matrices compare directly.
+    bugCamera() = BugCamera{};
+    bugs->render(0);
+    float bugsView[16], bugsProjection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, bugsView);
+    glGetFloatv(GL_PROJECTION_MATRIX, bugsProjection);
+    const View a = viewOf(creditsView), b = viewOf(bugsView);
+    EXPECT_LT(distance3(a.eye, b.eye), 0.25f)
+        << "credits' eye " << a.eye[0] << "," << a.eye[1] << "," << a.eye[2] << ", bugs' eye " << b.eye[0]
+        << "," << b.eye[1] << "," << b.eye[2];
+    EXPECT_LT(degreesBetween(a.forward, b.forward), 1.0f);
+    EXPECT_LT(degreesBetween(a.up, b.up), 1.0f);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR(creditsProjection[k], bugsProjection[k], 1e-3f) << "projection element " << k;
+
+    // From there the camera flies on without a jump up to the first cut
+    // (beat 4; from then on the overlay leaves its own matrices): the eye
+    // moves by less than 2 units a 1/60 s frame...
+    View previous = b;
+    const int lastFrame = int(secondsAt(4) * 60);
+    for (int frame = 1; frame <= lastFrame; ++frame) {
+        bugs->render(float(frame) / 60);
+        float m[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        const View v = viewOf(m);
+        ASSERT_LT(distance3(previous.eye, v.eye), 2.0f) << "at frame " << frame;
+        ASSERT_LT(degreesBetween(previous.forward, v.forward), 6.0f) << "at frame " << frame;
+        previous = v;
+    }
+    // ...and the first cut glides between two views that nearly agree.
+    auto& scene = *static_cast<BugsScene*>(bugs);
+    const float t = secondsAt(4.05);
+    bugs->render(t);
+    const std::string cut = bugCamera().currentCamera;
+    ASSERT_NE(cut, "Camera0");
+    const View from = viewOf(scene.cameraMatrix("Camera0", t).m), to = viewOf(scene.cameraMatrix(cut, t).m);
+    EXPECT_LT(distance3(from.eye, to.eye), 1.0f) << "the cut to " << cut;
+    EXPECT_LT(degreesBetween(from.forward, to.forward), 3.0f) << "the cut to " << cut;
+    bugCamera() = BugCamera{};
+}
+
 TEST_F(CreditsSceneTest, LowerQualityHasNoLightPassAndBrighterBoxes)
 {
     ShadowLight* light = static_cast<ShadowLight*>(resources->get("ShadowLight"));
@@ -318,8 +400,9 @@ TEST(CreditsSceneFrames, EveryPhaseDrawsWhatItShould)
         if (b < 62) {
             EXPECT_GT(lit, 640 * 480 / 3) << "beat " << b;
         } else {
-            // A lattice of pale lines: lit, but most of the picture dark.
-            EXPECT_GT(white, 4000) << "beat " << b;
+            // A lattice of pale lines, by now as thin as the terrain's that
+            // follows: lit, but most of the picture dark.
+            EXPECT_GT(white, 2500) << "beat " << b;
             EXPECT_LT(lit, 640 * 480 / 2) << "beat " << b;
         }
     }

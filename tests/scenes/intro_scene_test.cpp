@@ -10,6 +10,7 @@
 #include "scenes/VsTextEffect.h"
 #include "render/CopyScreenTexture.h"
 #include "swf/swfScript.h"
+#include "support/FrameRun.h"
 #include "support/GlContext.h"
 #include "support/TestArchive.h"
 
@@ -17,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +168,51 @@ TEST_F(IntroSceneTest, WithoutItsDataItDrawsNothing)
             << "beat " << beats;
     }
     EXPECT_TRUE(bare.grabbed);
+}
+
+
+// The show's own frames around beat 28 (12.92 s), where the logo hands over to
+// the floor: every frame from 12.80 to 13.80 s shows the logo, its dissolving
+// letters or the floor with more than one faint outline, and the frames on
+// either side of the beat show the letters in the same place (no cut away).
+TEST(IntroSceneFrames, TheLogoHandsOverToTheFloorOnBeat28)
+{
+    std::string times;
+    std::vector<std::string> names;
+    for (int k = 0; k <= 50; ++k) {
+        char at[16];
+        std::snprintf(at, sizeof at, "%.3f", 12.80 + 0.02 * k);
+        times += (times.empty() ? "" : ",") + std::string(at);
+        names.push_back(at);
+    }
+    const std::string folder = testsupport::freshFolder("intro-beat28");
+    const auto run = testsupport::runFrameTool("--scene 0 --at " + times + " --out " + folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::vector<bool>> litMaps;
+    for (const std::string& name : names) {
+        const auto picture = testsupport::readPngFile(folder + "/" + name + ".png");
+        ASSERT_EQ(picture.width, 640) << name;
+        long light = 0;
+        int lit = 0;
+        std::vector<bool> map(640 * 480);
+        for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+            light += picture.rgba[i] + picture.rgba[i + 1] + picture.rgba[i + 2];
+            map[i / 4] = picture.rgba[i + 1] > 24;
+            lit += map[i / 4];
+        }
+        EXPECT_GT(lit, 3000) << "at " << name << " s";
+        EXPECT_GT(double(light) / (640 * 480), 1.5) << "at " << name << " s";
+        litMaps.push_back(map);
+    }
+    // 12.90 s (beat 27.95) and 12.94 s (beat 28.04).
+    const auto& before = litMaps[5];
+    const auto& after = litMaps[7];
+    int shared = 0, lit = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        lit += before[i];
+        shared += before[i] && after[i];
+    }
+    EXPECT_GT(shared, lit / 2) << "of " << lit << " lit pixels at 12.90 s, " << shared << " still lit at 12.94 s";
 }
 
 } // namespace

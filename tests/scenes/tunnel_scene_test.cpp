@@ -45,26 +45,28 @@ int litPixels(const std::vector<unsigned char>& rgba)
 
 TEST(TunnelTiles, TenDistinctSuccessiveCellsAndAlwaysAnEnd)
 {
-    for (float x : {0.0f, 0.6f, 1.0f, 3.3f, 5.25f, 7.77f, 10.0f, -4.0f, 1000.0f}) {
+    for (float p : {0.0f, 0.6f, 1.0f, 3.3f, 5.25f, 7.77f, 10.0f, -4.0f, -5.9f, 1000.0f}) {
         TileCell cells[10];
-        ASSERT_EQ(lissajousTiles(x, cells), 10) << x;
+        ASSERT_EQ(lissajousTiles(p, cells), 10) << p;
         for (int n = 0; n < 10; ++n) {
-            EXPECT_TRUE(cells[n].ring >= 0 && cells[n].ring < 20) << x << " " << n;
-            EXPECT_TRUE(cells[n].wall >= 0 && cells[n].wall < 20) << x << " " << n;
+            // Rings 3..8: never near the camera, where a tile fills the
+            // picture, and short of the fog's end.
+            EXPECT_TRUE(cells[n].ring >= 3 && cells[n].ring <= 8) << p << " " << n;
+            EXPECT_TRUE(cells[n].wall >= 0 && cells[n].wall < 20) << p << " " << n;
             if (n > 0) {
                 EXPECT_TRUE(cells[n].ring != cells[n - 1].ring || cells[n].wall != cells[n - 1].wall)
-                    << x << " " << n;
+                    << p << " " << n;
             }
         }
     }
-    // At level 0 the path starts at cos 0 = 1 and sin 0 = 0: ring
-    // (30 - trunc(-10)) mod 20 = 0, wall (30 - 0) mod 20 = 10.
+    // At phase 0 the path starts at cos 0 = 1 and sin 0 = 0: ring
+    // 3 + (15 mod 10) = 8, wall (30 - 0) mod 20 = 10.
     TileCell cells[10];
     lissajousTiles(0, cells);
-    EXPECT_EQ(cells[0].ring, 0);
+    EXPECT_EQ(cells[0].ring, 8);
     EXPECT_EQ(cells[0].wall, 10);
 
-    // A level where p + 0.001 no longer moves p, and levels that are not
+    // A phase where p + 0.001 no longer moves p, and phases that are not
     // numbers: the search ends with what it has instead of spinning.
     EXPECT_EQ(lissajousTiles(3e9f, cells), 1);
     EXPECT_EQ(lissajousTiles(std::numeric_limits<float>::infinity(), cells), 0);
@@ -161,6 +163,43 @@ TEST_F(TunnelTest, RingsLeftOutInTheFogChangeNoPixel)
             for (int c = 0; c < 3; ++c)
                 differing += pictures[0][i + c] != pictures[1][i + c];
         EXPECT_EQ(differing, 0) << beats;
+    }
+}
+
+// Through the scene's busiest beats (the rhythm kicks from about 0.6 to 8
+// within two frames, at 45.0..45.5 s of the show) the tiles chase each other
+// over the wall: frame by frame at 60 Hz the head moves by at most one ring
+// along the tube and a cell and a half round it (its path and the turn
+// together), the trail keeps at least eight of its ten cells, and every tile
+// stays in the band of rings the camera sees on the wall.
+TEST_F(TunnelTest, TilesMoveByAtMostACellAFrame)
+{
+    TunnelEffect& tube = *scene->tube;
+    const float cell = 6.28318f / 20;
+    TileCell last[10];
+    float lastTurn = 0;
+    for (int frame = 0; frame <= 90; ++frame) {
+        const float t = 0.5f + frame / 60.0f; // 44.81..46.31 s of the show
+        scene->render(t);
+        TileCell cells[10];
+        ASSERT_EQ(lissajousTiles(tube.chasePhase, cells), 10) << t;
+        const float turn = tileTurn(scene->rhythmLevel);
+        for (const TileCell& c : cells)
+            ASSERT_TRUE(c.ring >= 3 && c.ring <= 8) << "a tile at ring " << c.ring << " at " << t;
+        if (frame > 0) {
+            EXPECT_LE(std::abs(cells[0].ring - last[0].ring), 1) << "at " << t;
+            float moved = (float(cells[0].wall - last[0].wall) * cell + turn - lastTurn) / cell;
+            moved = std::fmod(std::fabs(moved) + 10, 20.0f) - 10; // round the tube
+            EXPECT_LE(std::fabs(moved), 1.5f) << "at " << t;
+            int kept = 0;
+            for (const TileCell& c : cells)
+                kept += std::any_of(last, last + 10, [&](const TileCell& o) {
+                    return o.ring == c.ring && o.wall == c.wall;
+                });
+            EXPECT_GE(kept, 8) << "at " << t;
+        }
+        std::copy(cells, cells + 10, last);
+        lastTurn = turn;
     }
 }
 
