@@ -62,8 +62,11 @@ IntroScene::IntroScene(DemoResources* resources) : Scene(resources)
     if (bars[3])
         bars[3]->watchColor(1, finalWeight);
 
+    // The grab shows the intro on an end-scene screen: taken while the logo
+    // fills the picture through "Camera05", before it backs away to a small
+    // word over the floor's outline.
     grabTexture = static_cast<CopyScreenTexture*>(resources->get("Capture0"));
-    grabTime = float(secondsForBeats(27));
+    grabTime = float(secondsForBeats(21.25));
 }
 
 IntroScene::~IntroScene() = default;

@@ -6,7 +6,8 @@
 //   beats 20..28  the logo through "Camera05", gated and faded by "bar3.swf"
 //   beats 28..32  the logo's frame flattening into a floor square with a grid,
 //                 the letters dissolving meanwhile (until beat 30.67)
-// At beat 27 the picture is grabbed into "Capture0" for the end scene.
+// At beat 21.25, the logo filling the picture, it is grabbed into "Capture0"
+// for the end scene.
 // Relies on the Scene beat clock and rhythm pulse, Model3ds cameras, the
 // TextModelTamo logo and the animation player for the bar weights.
 #pragma once

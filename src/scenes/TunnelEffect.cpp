@@ -34,14 +34,19 @@ int tileIndex(float c)
 // (which, with the three copies a quarter turn apart, lights the whole
 // ring). The wall's own 0..19 index would jump between the ring at the
 // camera, where a tile fills the picture, and the last one, lost in the fog.
+// The walk goes by the angle of c (acos), at a steady pace: c itself slows
+// to nothing where the cosine turns back, which held the whole trail on one
+// ring for half a second. Each end of the walk is the middle of its ring's
+// stretch, so the turn back spends no longer on that ring than any other.
 int tileRing(float c)
 {
-    const int q = int((1 + c) * 7.5f) % 10; // 0..9
+    const float walk = 15 * (1 - std::acos(std::clamp(c, -1.0f, 1.0f)) / 3.14159265f); // 0..15
+    const int q = int(walk + 0.5f) % 10; // 0..9
     return 3 + (q <= 5 ? q : 10 - q);
 }
 
 // Phase units a second: the head crosses at most 7·10·0.4 = 28 wall cells and
-// 5·7.5·0.4 = 15 rings a second (under half a cell a frame at 60 Hz) and
+// 15·5/π·0.4 ≈ 10 rings a second (under half a cell a frame at 60 Hz) and
 // draws the whole figure,
 // one period of 2π, in about 16 s, once through the scene.
 constexpr float kChaseRate = 0.4f;

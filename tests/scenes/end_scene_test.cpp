@@ -189,8 +189,8 @@ TEST_F(EndSceneTest, ACutLeavesTheOldScreenWhereTheCameraWas)
 
 TEST_F(EndSceneTest, AScreenShowsTheGrabOfAnEarlierScene)
 {
-    // The intro grabs its picture into "Capture0" after its beat 27.
-    intro->render(secondsAt(27.2));
+    // The intro grabs its picture into "Capture0" after its beat 21.25.
+    intro->render(secondsAt(21.5));
     ASSERT_TRUE(intro->grabbed);
     EndScreenState& s = endScreens();
     // The first frame starts the cut to "cap 0" at beat 8; a frame at 10.2
@@ -369,6 +369,59 @@ TEST(EndSceneFrames, TheSpotLightsAPoolAndShadowsFall)
         shares += line;
     }
     EXPECT_GE(pooled, int(names.size()) * 3 / 4) << shares;
+    std::filesystem::remove_all(out);
+}
+
+// Through the whole show, each screen of the second movement that shows a
+// grab ("cap 0" to "cap 7", held between two cuts) holds a picture a viewer
+// recognises as the scene it came from, not an empty frame: lit detail
+// spread over the screen. The screen's inside is cut into 40 x 40 pixel
+// cells; a cell holds detail when at least 40 of its pixels are brighter than
+// 40 levels. Each grab must fill at least a quarter of the cells: a scene's
+// lines in full view fill a third to nearly all of them, a small word over
+// an empty floor a tenth.
+TEST(EndSceneFrames, EveryGrabScreenShowsItsScene)
+{
+    const std::string out = testsupport::freshFolder("end_scene_grab_screens");
+    const double start = 320 * 60.0 / 130; // the end scene's place on the timeline
+    // Beats of the second movement half-way through each capture's hold: the
+    // cut to "cap N" starts at these minus 2.5 and lasts two beats.
+    const double holds[] = {10.5, 16.5, 23.5, 30.5, 37.5, 44.5, 51.5, 58.5};
+    std::string at;
+    std::vector<std::string> names;
+    for (double m : holds) {
+        char t[32];
+        std::snprintf(t, sizeof t, "%.3f", start + (32 + m) * 60 / 130);
+        at += (at.empty() ? "" : ",") + std::string(t);
+        names.push_back(out + "/" + t + ".png");
+    }
+    const auto run = testsupport::runFrameTool("--step 0.25 --at " + at + " --out " + out);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    constexpr int kCell = 40, x0 = 40, y0 = 40, x1 = 600, y1 = 440;
+    const int cells = (x1 - x0) / kCell * ((y1 - y0) / kCell);
+    std::vector<int> detail;
+    std::string counts;
+    for (size_t k = 0; k < names.size(); ++k) {
+        const auto picture = testsupport::readPngFile(names[k]);
+        ASSERT_EQ(picture.width, 640) << names[k];
+        int detailed = 0;
+        for (int cy = y0; cy < y1; cy += kCell)
+            for (int cx = x0; cx < x1; cx += kCell) {
+                int bright = 0;
+                for (int y = cy; y < cy + kCell; ++y)
+                    for (int x = cx; x < cx + kCell; ++x) {
+                        const unsigned char* p = &picture.rgba[(size_t(y) * 640 + x) * 4];
+                        bright += std::max({p[0], p[1], p[2]}) > 40;
+                    }
+                detailed += bright >= 40;
+            }
+        detail.push_back(detailed);
+        counts += " " + std::to_string(detailed);
+    }
+    for (size_t k = 0; k < detail.size(); ++k)
+        EXPECT_GE(detail[k] * 4, cells) << "cap " << k << "; cells of " << cells
+                                        << " holding detail, cap 0 to 7:" << counts;
     std::filesystem::remove_all(out);
 }
 

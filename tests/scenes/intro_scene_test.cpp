@@ -108,15 +108,15 @@ TEST_F(IntroSceneTest, EveryWindowDrawsAndTheBarCutsGoBlack)
         EXPECT_EQ(scene->barWeight[n][3], 0) << n;
 }
 
-TEST_F(IntroSceneTest, GrabsOnTheFirstFrameAfterBeat27AndFinishesAt32)
+TEST_F(IntroSceneTest, GrabsOnTheFirstFrameAfterBeat21AndFinishesAt32)
 {
     IntroScene fresh(resources);
     EXPECT_EQ(fresh.grabTexture, resources->get("Capture0"));
-    EXPECT_NEAR(fresh.grabTime, secondsAt(27), 1e-4);
+    EXPECT_NEAR(fresh.grabTime, secondsAt(21.25), 1e-4);
     EXPECT_NEAR(fresh.duration, secondsAt(32), 1e-4);
 
     // Frames 20 ms apart, as the frame tool steps them.
-    float t = secondsAt(26.5);
+    float t = secondsAt(20.75);
     for (; t <= fresh.grabTime; t += 0.02f) {
         EXPECT_EQ(fresh.render(t), 0);
         EXPECT_FALSE(fresh.grabbed) << t;

@@ -43,6 +43,35 @@ int litPixels(const std::vector<unsigned char>& rgba)
     return lit;
 }
 
+// Each tile has three copies a quarter turn apart, so a trail with five
+// cells in a row on one ring lights that whole ring: a bright band that
+// swallows the chase. Frame by frame over the whole scene no ring is lit
+// all round.
+TEST(TunnelTiles, TheTrailNeverLightsAWholeRing)
+{
+    int worst = 0;
+    float worstAt = 0;
+    for (int frame = 0; frame * 0.02f < 32 * 60 / 130.0f; ++frame) {
+        const float t = frame * 0.02f;
+        TileCell cells[10];
+        const int count = lissajousTiles(tileChasePhase(t), cells);
+        ASSERT_EQ(count, 10) << t;
+        for (int ring = 3; ring <= 8; ++ring) {
+            bool lit[20] = {};
+            for (const TileCell& c : cells)
+                if (c.ring == ring)
+                    for (int quarter = 0; quarter < 4; ++quarter)
+                        lit[(c.wall + 5 * quarter) % 20] = true;
+            const int walls = int(std::count(lit, lit + 20, true));
+            if (walls > worst) {
+                worst = walls;
+                worstAt = t;
+            }
+        }
+    }
+    EXPECT_LT(worst, 20) << "a whole ring lit at " << worstAt << " s into the scene";
+}
+
 TEST(TunnelTiles, TenDistinctSuccessiveCellsAndAlwaysAnEnd)
 {
     for (float p : {0.0f, 0.6f, 1.0f, 3.3f, 5.25f, 7.77f, 10.0f, -4.0f, -5.9f, 1000.0f}) {
