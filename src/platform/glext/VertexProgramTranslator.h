@@ -13,13 +13,15 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "platform/gles/VertexProgramParser.h"
+
 #include <array>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-constexpr int kVpConstantCount = 96;
+constexpr int kVpConstantCount = kVpParameterCount;
 
 // One tracked matrix range c[4g..4g+3]: what glTrackMatrixNV set for it.
 struct TrackedMatrix {
@@ -38,7 +40,7 @@ struct TrackedMatrix {
 };
 using TrackingTable = std::array<TrackedMatrix, kVpConstantCount / 4>;
 
-// A parsed program: the ARB instructions of its body (the part that does
+// A translated program: the ARB instructions of its body (the part that does
 // not depend on matrix tracking) and the errors found, one line each.
 struct VertexProgramText {
     std::string body;
