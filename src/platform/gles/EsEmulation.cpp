@@ -18,7 +18,9 @@
 
 #include "platform/gles/Dispatch.h"
 #include "platform/gles/EsCalls.h"
+#include "platform/gles/EsPrograms.h"
 #include "platform/gles/FixedFunctionProgram.h"
+#include "platform/gles/VertexProgramGlsl.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -122,10 +124,25 @@ GLuint editedTexture(GLenum target)
     return target == GL_TEXTURE_RECTANGLE_NV ? s.attrib.texture.boundRect[unit] : s.attrib.texture.bound2D[unit];
 }
 
+// ---------------------------------------------------------------- vertex programs
+
+// NVIDIA vertex programs, shared by every context as GL shares them.
+constexpr int kVpRegisters = 96;
+std::unordered_map<GLuint, std::string> vertexPrograms; // GLSL ES vertex shaders
+GLuint boundVertexProgram = 0;
+float vpParameters[kVpRegisters][4] = {};
+struct Tracked {
+    GLenum matrix = GL_NONE, transform = GL_IDENTITY_NV;
+    int unit = 0;
+};
+Tracked vpTracked[kVpRegisters / 4];
+float genericAttribute[16][4] = {}; // the generic attributes without a conventional twin
+
 // ---------------------------------------------------------------- programs
 
 struct Program {
     GLuint name = 0;
+    GLint registers = -1; // qx_c of a vertex program
     GLint modelview, projection, normalMatrix, pointSize, alphaRef, fogColour, fogParameters;
     GLint matAmbient, matDiffuse, matSpecular, matEmission, modelAmbient, shininess;
     GLint lightPosition, lightAmbient, lightDiffuse, lightSpecular, lightSpot, lightAttenuation;
@@ -157,12 +174,15 @@ GLuint compileShader(GLenum type, const std::string& source)
 const Program& programFor(const ProgramKey& key)
 {
     std::string bytes = key.bytes();
+    if (key.vertexProgram)
+        bytes += "vp" + std::to_string(boundVertexProgram);
     auto& programs = programCaches[&S()];
     auto found = programs.find(bytes);
     if (found != programs.end())
         return found->second;
     Program p;
-    GLuint vs = compileShader(GL_VERTEX_SHADER, vertexShaderSource(key));
+    GLuint vs = compileShader(GL_VERTEX_SHADER, key.vertexProgram ? vertexPrograms[boundVertexProgram]
+                                                                 : vertexShaderSource(key));
     GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource(key));
     p.name = es.CreateProgram();
     es.AttachShader(p.name, vs);
@@ -178,6 +198,7 @@ const Program& programFor(const ProgramKey& key)
         std::printf("platform: a generated program does not link: %s\n", log);
     }
     auto at = [&p](const char* n) { return es.GetUniformLocation(p.name, n); };
+    p.registers = at("qx_c");
     p.modelview = at("qx_modelview");
     p.projection = at("qx_projection");
     p.normalMatrix = at("qx_normalMatrix");
@@ -229,10 +250,16 @@ GLuint unitTexture(const ContextState& s, int unit, unsigned char& target)
     return 0;
 }
 
+bool drawsWithVertexProgram(const ContextState& s)
+{
+    return s.attrib.enable.vertexProgram && boundVertexProgram && vertexPrograms.count(boundVertexProgram);
+}
+
 ProgramKey keyFor(const ContextState& s, Primitive kind)
 {
     ProgramKey key;
     const AttribGroups& a = s.attrib;
+    key.vertexProgram = drawsWithVertexProgram(s);
     // Programs of the NVIDIA layer are not translated yet: what they draw is
     // drawn with the fixed function (see the notes of this layer).
     for (int i = 0; i < kTextureUnits; ++i) {
@@ -262,7 +289,10 @@ ProgramKey keyFor(const ContextState& s, Primitive kind)
                     u.texGenObject |= 1 << c;
             }
     }
-    key.lighting = a.enable.lighting;
+    key.lighting = a.enable.lighting && !key.vertexProgram;
+    if (key.vertexProgram)
+        for (UnitKey& u : key.unit)
+            u.texGen = u.texGenObject = 0;
     if (key.lighting) {
         for (int i = 0; i < kLights; ++i)
             if (a.enable.light[i]) {
@@ -289,9 +319,42 @@ ProgramKey keyFor(const ContextState& s, Primitive kind)
     return key;
 }
 
+Mat4f trackedMatrix(const ContextState& s, const Tracked& t)
+{
+    switch (t.matrix) {
+    case GL_MODELVIEW: return s.modelview.back();
+    case GL_PROJECTION: return s.projection.back();
+    case GL_TEXTURE: return s.textureMatrix[std::min(std::max(t.unit, 0), kTextureUnits - 1)].back();
+    default: return s.projection.back() * s.modelview.back(); // GL_MODELVIEW_PROJECTION_NV
+    }
+}
+
+void setProgramRegisters(const ContextState& s, const Program& p)
+{
+    float registers[kVpRegisters][4];
+    std::memcpy(registers, vpParameters, sizeof registers);
+    for (int slot = 0; slot < kVpRegisters / 4; ++slot) {
+        const Tracked& t = vpTracked[slot];
+        if (t.matrix == GL_NONE)
+            continue;
+        TrackTransform transform = t.transform == GL_INVERSE_NV            ? TrackTransform::Inverse
+                                   : t.transform == GL_TRANSPOSE_NV         ? TrackTransform::Transpose
+                                   : t.transform == GL_INVERSE_TRANSPOSE_NV ? TrackTransform::InverseTranspose
+                                                                             : TrackTransform::Identity;
+        Mat4f m = trackedMatrix(s, t);
+        trackedMatrixRows(transform, m.m, &registers[slot * 4][0]);
+    }
+    es.Uniform4fv(p.registers, kVpRegisters, &registers[0][0]);
+    for (int index : {1, 6, 7, 12, 13, 14, 15})
+        es.VertexAttrib4f(GLuint(index), genericAttribute[index][0], genericAttribute[index][1],
+                          genericAttribute[index][2], genericAttribute[index][3]);
+}
+
 void setUniforms(const ContextState& s, const Program& p, const ProgramKey& key)
 {
     const AttribGroups& a = s.attrib;
+    if (key.vertexProgram)
+        setProgramRegisters(s, p);
     es.UniformMatrix4fv(p.modelview, 1, GL_FALSE, s.modelview.back().m);
     es.UniformMatrix4fv(p.projection, 1, GL_FALSE, s.projection.back().m);
     es.Uniform1f(p.pointSize, a.pointSize);
@@ -369,6 +432,30 @@ void setUniforms(const ContextState& s, const Program& p, const ProgramKey& key)
 
 // ---------------------------------------------------------------- drawing
 
+// The same stream under the attribute numbers of NVIDIA vertex programs:
+// v[0] position, v[2] normal, v[3] colour, v[4] secondary colour, v[5] fog
+// coordinate, v[8 + u] texture coordinate u.
+void ensureProgramStream(ContextState& s)
+{
+    if (s.programVertexArray)
+        return;
+    es.GenVertexArrays(1, &s.programVertexArray);
+    es.BindVertexArray(s.programVertexArray);
+    es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
+    const GLsizei stride = sizeof(StreamVertex);
+    auto attribute = [stride](GLuint location, GLint size, size_t offset) {
+        es.EnableVertexAttribArray(location);
+        es.VertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+    };
+    attribute(0, 4, offsetof(StreamVertex, position));
+    attribute(2, 3, offsetof(StreamVertex, normal));
+    attribute(3, 4, offsetof(StreamVertex, colour));
+    attribute(4, 4, offsetof(StreamVertex, secondary));
+    attribute(5, 1, offsetof(StreamVertex, fogCoord));
+    for (int i = 0; i < kTextureUnits; ++i)
+        attribute(GLuint(8 + i), 4, offsetof(StreamVertex, texCoord) + size_t(i) * 4 * sizeof(float));
+}
+
 void ensureStream(ContextState& s)
 {
     if (s.vertexArray)
@@ -410,7 +497,12 @@ void drawBatch(ContextState& s)
         if (target)
             bindNative(i, name);
     }
-    es.BindVertexArray(s.vertexArray);
+    if (key.vertexProgram) {
+        ensureProgramStream(s);
+        es.BindVertexArray(s.programVertexArray);
+    } else {
+        es.BindVertexArray(s.vertexArray);
+    }
     es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
     size_t bytes = s.batch.size() * sizeof(StreamVertex);
     if (bytes > s.streamCapacity) {
@@ -485,7 +577,9 @@ void emitLines(std::vector<StreamVertex>& pairs)
 {
     ContextState& s = S();
     float width = s.attrib.lineWidth;
-    if (width <= 1.0f) {
+    // Under a vertex program the window position is the program's: its
+    // lines stay one pixel wide for now.
+    if (width <= 1.0f || drawsWithVertexProgram(s)) {
         addToBatch(Primitive::Lines, false, pairs.data(), pairs.size());
         return;
     }
@@ -1104,8 +1198,19 @@ QX_ES_API(void, MultiTexCoord4fv, (GLenum u, const GLfloat* v))
 {
     texCoord(int(u - GL_TEXTURE0), v[0], v[1], v[2], v[3]);
 }
-// Generic attributes belong to vertex programs, which the emulation does not run yet.
-QX_ES_API(void, VertexAttrib4f, (GLuint, GLfloat, GLfloat, GLfloat, GLfloat)) {}
+// Generic attributes of vertex programs: the NVIDIA layer gives the
+// conventional ones to their twins, the rest are constant per draw.
+QX_ES_API(void, VertexAttrib4f, (GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w))
+{
+    if (index >= 16)
+        return;
+    float* g = genericAttribute[index];
+    if (g[0] != x || g[1] != y || g[2] != z || g[3] != w) {
+        if (!S().inBegin)
+            touch();
+        g[0] = x, g[1] = y, g[2] = z, g[3] = w;
+    }
+}
 
 QX_ES_API(void, Rectf, (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2))
 {
@@ -2391,6 +2496,53 @@ void installRecording()
 }
 
 } // namespace
+
+bool loadVertexProgram(GLuint id, const std::string& text, std::string& error)
+{
+    GlslVertexProgram translated = translateVertexProgram(text);
+    if (!translated.ok) {
+        error = translated.error;
+        return false;
+    }
+    touch();
+    vertexPrograms[id] = translated.source;
+    for (auto& cache : programCaches) // programs made from the old text are stale
+        for (auto it = cache.second.begin(); it != cache.second.end();)
+            if (const std::string tag = "vp" + std::to_string(id);
+                it->first.size() >= tag.size() && it->first.compare(it->first.size() - tag.size(), tag.size(), tag) == 0)
+                it = cache.second.erase(it);
+            else
+                ++it;
+    return true;
+}
+
+void deleteVertexProgram(GLuint id)
+{
+    touch();
+    vertexPrograms.erase(id);
+}
+
+void bindVertexProgram(GLuint id)
+{
+    touch();
+    boundVertexProgram = id;
+}
+
+void trackMatrix(GLuint address, GLenum matrix, GLenum transform, int textureUnit)
+{
+    if (address % 4 || address >= GLuint(kVpRegisters))
+        return;
+    touch();
+    vpTracked[address / 4] = {matrix, transform, textureUnit};
+}
+
+void programParameter(GLuint index, const GLfloat v[4])
+{
+    if (index >= GLuint(kVpRegisters))
+        return;
+    touch();
+    std::memcpy(vpParameters[index], v, 4 * sizeof(float));
+}
 
 void installEmulation()
 {

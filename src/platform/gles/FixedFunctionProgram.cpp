@@ -42,7 +42,7 @@ std::string ProgramKey::bytes() const
     put(fogMode);
     put(fogFromCoordinate);
     put(alphaFunc);
-    put(colourSum | (points << 1));
+    put(colourSum | (points << 1) | (vertexProgram << 2));
     return out;
 }
 
@@ -280,13 +280,27 @@ std::string fragmentShaderSource(const ProgramKey& key)
 {
     std::ostringstream s;
     s << "#version 300 es\nprecision highp float;\n";
-    s << "in vec4 qx_frontColour;\nin vec4 qx_frontSecondary;\n";
+    if (key.vertexProgram) {
+        // The program's outputs under the names the stage below reads.
+        s << "in vec4 qx_col0;\nin vec4 qx_col1;\nin float qx_fog;\n";
+        for (int i = 0; i < kTextureUnits; ++i)
+            if (key.unit[i].target)
+                s << "in vec4 qx_tex" << i << ";\n";
+        s << "#define qx_frontColour qx_col0\n#define qx_frontSecondary qx_col1\n";
+        s << "#define qx_fogDistance qx_fog\n";
+        for (int i = 0; i < kTextureUnits; ++i)
+            if (key.unit[i].target)
+                s << "#define qx_texCoord" << i << " qx_tex" << i << "\n";
+    } else {
+        s << "in vec4 qx_frontColour;\nin vec4 qx_frontSecondary;\n";
+        s << "in float qx_fogDistance;\n";
+    }
     if (key.lighting && key.twoSide)
         s << "in vec4 qx_backColour;\nin vec4 qx_backSecondary;\n";
-    s << "in float qx_fogDistance;\n";
     for (int i = 0; i < kTextureUnits; ++i)
         if (key.unit[i].target) {
-            s << "in vec4 qx_texCoord" << i << ";\n";
+            if (!key.vertexProgram)
+                s << "in vec4 qx_texCoord" << i << ";\n";
             s << "uniform sampler2D qx_sampler" << i << ";\n";
             s << "uniform vec2 qx_texelScale" << i << "; // 1/size for rectangle textures, else 1\n";
             s << "uniform vec4 qx_envColour" << i << ";\n";

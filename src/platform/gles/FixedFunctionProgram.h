@@ -50,6 +50,9 @@ struct ProgramKey {
     GLenum alphaFunc = GL_ALWAYS;
     bool colourSum = false;
     bool points = false;
+    // The vertex stage is an NVIDIA vertex program's translation: the
+    // fragment stage reads its outputs (qx_col0, qx_col1, qx_tex0..3, qx_fog).
+    bool vertexProgram = false;
 
     std::string bytes() const; // the cache key
 };
