@@ -20,6 +20,7 @@
 #include "platform/gles/EsCalls.h"
 #include "platform/gles/EsPrograms.h"
 #include "platform/gles/FixedFunctionProgram.h"
+#include "platform/gles/TextureShaderGlsl.h"
 #include "platform/gles/VertexProgramGlsl.h"
 
 #include <algorithm>
@@ -138,11 +139,17 @@ struct Tracked {
 Tracked vpTracked[kVpRegisters / 4];
 float genericAttribute[16][4] = {}; // the generic attributes without a conventional twin
 
+// NVIDIA texture shaders: texture shader n is textureShaders[n - 1].
+std::vector<GlslTextureShader> textureShaders;
+unsigned currentTextureShader = 0;
+float offsetMatrices[kTextureUnits][4] = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}};
+
 // ---------------------------------------------------------------- programs
 
 struct Program {
     GLuint name = 0;
     GLint registers = -1; // qx_c of a vertex program
+    GLint offsetMatrix = -1; // qx_offsetMatrix of a texture shader
     GLint modelview, projection, normalMatrix, pointSize, alphaRef, fogColour, fogParameters;
     GLint matAmbient, matDiffuse, matSpecular, matEmission, modelAmbient, shininess;
     GLint lightPosition, lightAmbient, lightDiffuse, lightSpecular, lightSpot, lightAttenuation;
@@ -183,7 +190,11 @@ const Program& programFor(const ProgramKey& key)
     Program p;
     GLuint vs = compileShader(GL_VERTEX_SHADER, key.vertexProgram ? vertexPrograms[boundVertexProgram]
                                                                  : vertexShaderSource(key));
-    GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource(key));
+    GLuint fs = compileShader(GL_FRAGMENT_SHADER,
+                              key.textureShader
+                                  ? fragmentShaderSource(key, textureShaders[key.textureShader - 1].declarations,
+                                                         textureShaders[key.textureShader - 1].fragmentBody)
+                                  : fragmentShaderSource(key));
     p.name = es.CreateProgram();
     es.AttachShader(p.name, vs);
     es.AttachShader(p.name, fs);
@@ -199,6 +210,7 @@ const Program& programFor(const ProgramKey& key)
     }
     auto at = [&p](const char* n) { return es.GetUniformLocation(p.name, n); };
     p.registers = at("qx_c");
+    p.offsetMatrix = at("qx_offsetMatrix");
     p.modelview = at("qx_modelview");
     p.projection = at("qx_projection");
     p.normalMatrix = at("qx_normalMatrix");
@@ -260,9 +272,14 @@ ProgramKey keyFor(const ContextState& s, Primitive kind)
     ProgramKey key;
     const AttribGroups& a = s.attrib;
     key.vertexProgram = drawsWithVertexProgram(s);
+    if (a.enable.fragmentProgram && currentTextureShader) {
+        key.textureShader = currentTextureShader;
+        for (UnitKey& u : key.unit)
+            u.target = 1;
+    }
     // Programs of the NVIDIA layer are not translated yet: what they draw is
     // drawn with the fixed function (see the notes of this layer).
-    for (int i = 0; i < kTextureUnits; ++i) {
+    for (int i = 0; i < kTextureUnits && !key.textureShader; ++i) {
         UnitKey& u = key.unit[i];
         GLuint name = unitTexture(s, i, u.target);
         if (!u.target)
@@ -355,6 +372,8 @@ void setUniforms(const ContextState& s, const Program& p, const ProgramKey& key)
     const AttribGroups& a = s.attrib;
     if (key.vertexProgram)
         setProgramRegisters(s, p);
+    if (key.textureShader && p.offsetMatrix >= 0)
+        es.Uniform4fv(p.offsetMatrix, kTextureUnits, &offsetMatrices[0][0]);
     es.UniformMatrix4fv(p.modelview, 1, GL_FALSE, s.modelview.back().m);
     es.UniformMatrix4fv(p.projection, 1, GL_FALSE, s.projection.back().m);
     es.Uniform1f(p.pointSize, a.pointSize);
@@ -491,11 +510,23 @@ void drawBatch(ContextState& s)
         s.currentProgram = p.name;
     }
     setUniforms(s, p, key);
-    for (int i = 0; i < kTextureUnits; ++i) {
-        unsigned char target = 0;
-        GLuint name = unitTexture(s, i, target);
-        if (target)
-            bindNative(i, name);
+    if (key.textureShader) {
+        // Each stage samples its unit's 2D or rectangle texture, as its operation says.
+        const GlslTextureShader& ts = textureShaders[key.textureShader - 1];
+        for (int i = 0; i < kTextureUnits; ++i) {
+            platform::TsStageOp op = ts.stages[i].op;
+            if (op == platform::TsStageOp::TextureRectangle || op == platform::TsStageOp::OffsetRectangle)
+                bindNative(i, s.attrib.texture.boundRect[i]);
+            else if (op != platform::TsStageOp::Nop)
+                bindNative(i, s.attrib.texture.bound2D[i]);
+        }
+    } else {
+        for (int i = 0; i < kTextureUnits; ++i) {
+            unsigned char target = 0;
+            GLuint name = unitTexture(s, i, target);
+            if (target)
+                bindNative(i, name);
+        }
     }
     if (key.vertexProgram) {
         ensureProgramStream(s);
@@ -1930,11 +1961,11 @@ QX_ES_API(void, TexImage2D, (GLenum target, GLint level, GLint internalFormat, G
         return;
     }
     if (type == GL_FLOAT) {
-        // Float maps (offset textures) keep their own values: not emulated
-        // yet beyond storing them.
-        GLint internal = format == GL_RG ? GL_RG32F : format == GL_RGB ? GL_RGB32F : GL_RGBA32F;
+        // Float maps (the offset textures): half floats, which ES 3.0
+        // filters linearly without an extension.
+        GLint internal = format == GL_RG ? GL_RG16F : format == GL_RGB ? GL_RGB16F : GL_RGBA16F;
         GLenum f = format == GL_RG ? GL_RG : format == GL_RGB ? GL_RGB : GL_RGBA;
-        uploadPacked(level, internal, width, height, f, GL_FLOAT, nullptr);
+        uploadPacked(level, internal, width, height, f, GL_FLOAT, pixels);
         return;
     }
     GLint internal;
@@ -2542,6 +2573,56 @@ void programParameter(GLuint index, const GLfloat v[4])
         return;
     touch();
     std::memcpy(vpParameters[index], v, 4 * sizeof(float));
+}
+
+unsigned loadTextureShader(const std::string& text, std::string& error)
+{
+    GlslTextureShader translated = translateTextureShader(text);
+    if (!translated.ok) {
+        error = translated.error;
+        return 0;
+    }
+    for (size_t i = 0; i < textureShaders.size(); ++i) // the same text is the same program
+        if (textureShaders[i].fragmentBody == translated.fragmentBody &&
+            textureShaders[i].declarations == translated.declarations) {
+            std::memcpy(&textureShaders[i].stages, &translated.stages, sizeof translated.stages);
+            return unsigned(i + 1);
+        }
+    textureShaders.push_back(translated);
+    return unsigned(textureShaders.size());
+}
+
+void selectTextureShader(unsigned id)
+{
+    auto select = [id]() {
+        if (id == 0 || id > textureShaders.size())
+            return;
+        touch();
+        currentTextureShader = id;
+        const GlslTextureShader& ts = textureShaders[id - 1];
+        for (int i = 0; i < kTextureUnits; ++i)
+            if (ts.stages[i].input >= 0)
+                std::memcpy(offsetMatrices[i], ts.stages[i].matrix, sizeof offsetMatrices[i]);
+    };
+    if (compiling)
+        record(select);
+    else
+        select();
+}
+
+void offsetTextureMatrix(int unit, const GLfloat matrix[4])
+{
+    if (unit < 0 || unit >= kTextureUnits)
+        return;
+    std::array<float, 4> m = {matrix[0], matrix[1], matrix[2], matrix[3]};
+    auto set = [unit, m]() {
+        touch();
+        std::memcpy(offsetMatrices[unit], m.data(), sizeof offsetMatrices[unit]);
+    };
+    if (compiling)
+        record(set);
+    else
+        set();
 }
 
 void installEmulation()

@@ -23,3 +23,16 @@ void trackMatrix(GLuint address, GLenum matrix, GLenum transform, int textureUni
 void programParameter(GLuint index, const GLfloat v[4]);
 
 } // namespace gles
+
+namespace gles {
+
+// NVIDIA texture shaders: a translated "!!TS1.0" text, kept under a number
+// of its own (0 when it is refused, with a one-line `error`).
+unsigned loadTextureShader(const std::string& text, std::string& error);
+// Makes texture shader `id` (and its offset matrices) the current one; while
+// a display list is compiled, the list does it when called.
+void selectTextureShader(unsigned id);
+// The offset matrix (a, b, c, d) of stage `unit` of the current texture shader.
+void offsetTextureMatrix(int unit, const GLfloat matrix[4]);
+
+} // namespace gles

@@ -43,6 +43,7 @@ std::string ProgramKey::bytes() const
     put(fogFromCoordinate);
     put(alphaFunc);
     put(colourSum | (points << 1) | (vertexProgram << 2));
+    put(textureShader);
     return out;
 }
 
@@ -276,7 +277,8 @@ const char* alphaComparison(GLenum func)
 
 } // namespace
 
-std::string fragmentShaderSource(const ProgramKey& key)
+std::string fragmentShaderSource(const ProgramKey& key, const std::string& textureShaderDeclarations,
+                                 const std::string& textureShaderBody)
 {
     std::ostringstream s;
     s << "#version 300 es\nprecision highp float;\n";
@@ -301,10 +303,20 @@ std::string fragmentShaderSource(const ProgramKey& key)
         if (key.unit[i].target) {
             if (!key.vertexProgram)
                 s << "in vec4 qx_texCoord" << i << ";\n";
+            if (key.textureShader)
+                continue;
             s << "uniform sampler2D qx_sampler" << i << ";\n";
             s << "uniform vec2 qx_texelScale" << i << "; // 1/size for rectangle textures, else 1\n";
             s << "uniform vec4 qx_envColour" << i << ";\n";
         }
+    if (key.textureShader) {
+        if (!key.vertexProgram) {
+            s << "#define qx_col0 qx_frontColour\n";
+            for (int i = 0; i < kTextureUnits; ++i)
+                s << "#define qx_tex" << i << " qx_texCoord" << i << "\n";
+        }
+        s << textureShaderDeclarations << "\n";
+    }
     s << "uniform float qx_alphaRef;\nuniform vec4 qx_fogColour;\nuniform vec3 qx_fogParameters; // start, end, density\n";
     s << "out vec4 qx_fragColour;\n";
     s << "void main()\n{\n";
@@ -315,11 +327,13 @@ std::string fragmentShaderSource(const ProgramKey& key)
         s << "    vec4 primary = qx_frontColour;\n    vec4 secondary = qx_frontSecondary;\n";
     }
     s << "    vec4 c = primary;\n    vec4 previous = c;\n";
-    for (int i = 0; i < kTextureUnits; ++i)
+    if (key.textureShader)
+        s << textureShaderBody << "\n    c = qx_textureShaderColour;\n";
+    for (int i = 0; i < kTextureUnits && !key.textureShader; ++i)
         if (key.unit[i].target)
             s << "    vec4 tex" << i << " = texture(qx_sampler" << i << ", qx_texCoord" << i << ".st / qx_texCoord" << i
               << ".q * qx_texelScale" << i << ");\n";
-    for (int i = 0; i < kTextureUnits; ++i)
+    for (int i = 0; i < kTextureUnits && !key.textureShader; ++i)
         if (key.unit[i].target)
             environmentCode(s, i, key.unit[i]);
     if (key.colourSum || (key.lighting && key.separateSpecular))

@@ -53,11 +53,17 @@ struct ProgramKey {
     // The vertex stage is an NVIDIA vertex program's translation: the
     // fragment stage reads its outputs (qx_col0, qx_col1, qx_tex0..3, qx_fog).
     bool vertexProgram = false;
+    // The texture stage is an NVIDIA texture shader's translation (its text
+    // is given to fragmentShaderSource); every unit then carries coordinates.
+    unsigned textureShader = 0;
 
     std::string bytes() const; // the cache key
 };
 
 std::string vertexShaderSource(const ProgramKey& key);
-std::string fragmentShaderSource(const ProgramKey& key);
+// With key.textureShader, `textureShaderDeclarations` and `textureShaderBody`
+// are the translation's (TextureShaderGlsl.h).
+std::string fragmentShaderSource(const ProgramKey& key, const std::string& textureShaderDeclarations = {},
+                                 const std::string& textureShaderBody = {});
 
 } // namespace gles
