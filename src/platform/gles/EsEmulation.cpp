@@ -78,6 +78,7 @@ struct TextureInfo {
     GLint internalFormat = GL_RGBA;
     TextureBase base = TextureBase::Rgba;
     bool rectangle = false, generateMipmap = false;
+    bool depth = false, compare = false; // a depth texture, compared (shadow maps)
 };
 std::unordered_map<GLuint, TextureInfo> textures;
 
@@ -286,6 +287,7 @@ ProgramKey keyFor(const ContextState& s, Primitive kind)
             continue;
         auto info = textures.find(name);
         u.base = info != textures.end() ? info->second.base : TextureBase::Rgba;
+        u.shadow = info != textures.end() && info->second.depth && info->second.compare;
         const TexEnv& env = a.texture.env[i];
         u.envMode = env.mode;
         if (env.mode == GL_COMBINE) {
@@ -1921,6 +1923,9 @@ QX_ES_API(void, TexParameteri, (GLenum target, GLenum pname, GLint value))
     case GL_TEXTURE_BASE_LEVEL:
     case GL_TEXTURE_MAX_LEVEL:
     case GL_TEXTURE_COMPARE_MODE:
+        textures[editedTexture(target)].compare = value != GL_NONE;
+        es.TexParameteri(GL_TEXTURE_2D, pname, value);
+        break;
     case GL_TEXTURE_COMPARE_FUNC:
         es.TexParameteri(GL_TEXTURE_2D, pname, value);
         break;
@@ -1958,6 +1963,7 @@ QX_ES_API(void, TexImage2D, (GLenum target, GLint level, GLint internalFormat, G
         GLint internal = internalFormat == GL_DEPTH_COMPONENT16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24;
         uploadPacked(level, internal, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         info.base = TextureBase::Luminance;
+        info.depth = true;
         return;
     }
     if (type == GL_FLOAT) {
@@ -2003,8 +2009,30 @@ QX_ES_API(void, TexSubImage2D, (GLenum target, GLint level, GLint x, GLint y, GL
 QX_ES_API(void, CopyTexSubImage2D, (GLenum target, GLint level, GLint xo, GLint yo, GLint x, GLint y, GLsizei w, GLsizei h))
 {
     touch();
-    if (bindForEdit(target))
+    if (!bindForEdit(target))
+        return;
+    auto info = textures.find(editedTexture(target));
+    if (info == textures.end() || !info->second.depth) {
         es.CopyTexSubImage2D(GL_TEXTURE_2D, level, xo, yo, x, y, w, h);
+        return;
+    }
+    // ES copies no depth into textures: the depth buffer is blitted into a
+    // framebuffer holding the texture (both 24-bit depth, as GL's copy was).
+    ContextState& s = S();
+    GLuint framebuffer = 0;
+    es.GenFramebuffers(1, &framebuffer);
+    es.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    es.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, info->first, level);
+    GLenum none = GL_NONE;
+    es.DrawBuffers(1, &none);
+    bool scissor = s.attrib.enable.scissorTest;
+    if (scissor)
+        es.Disable(GL_SCISSOR_TEST);
+    es.BlitFramebuffer(x, y, x + w, y + h, xo, yo, xo + w, yo + h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    if (scissor)
+        es.Enable(GL_SCISSOR_TEST);
+    es.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.drawFramebuffer);
+    es.DeleteFramebuffers(1, &framebuffer);
 }
 QX_ES_API(void, CopyTexImage2D, (GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y, GLsizei w, GLsizei h, GLint))
 {

@@ -31,7 +31,7 @@ std::string ProgramKey::bytes() const
                 put(u.operandAlpha[i]);
             }
         }
-        put(u.texGen | (u.texGenObject << 8));
+        put(u.texGen | (u.texGenObject << 8) | (u.shadow << 16));
     }
     put(lighting);
     if (lighting) {
@@ -305,7 +305,7 @@ std::string fragmentShaderSource(const ProgramKey& key, const std::string& textu
                 s << "in vec4 qx_texCoord" << i << ";\n";
             if (key.textureShader)
                 continue;
-            s << "uniform sampler2D qx_sampler" << i << ";\n";
+            s << "uniform " << (key.unit[i].shadow ? "highp sampler2DShadow" : "sampler2D") << " qx_sampler" << i << ";\n";
             s << "uniform vec2 qx_texelScale" << i << "; // 1/size for rectangle textures, else 1\n";
             s << "uniform vec4 qx_envColour" << i << ";\n";
         }
@@ -330,7 +330,11 @@ std::string fragmentShaderSource(const ProgramKey& key, const std::string& textu
     if (key.textureShader)
         s << textureShaderBody << "\n    c = qx_textureShaderColour;\n";
     for (int i = 0; i < kTextureUnits && !key.textureShader; ++i)
-        if (key.unit[i].target)
+        if (key.unit[i].shadow)
+            // The comparison's result as a luminance texture, as GL gives it.
+            s << "    vec4 tex" << i << " = vec4(vec3(texture(qx_sampler" << i << ", qx_texCoord" << i
+              << ".stp / qx_texCoord" << i << ".q)), 1.0);\n";
+        else if (key.unit[i].target)
             s << "    vec4 tex" << i << " = texture(qx_sampler" << i << ", qx_texCoord" << i << ".st / qx_texCoord" << i
               << ".q * qx_texelScale" << i << ");\n";
     for (int i = 0; i < kTextureUnits && !key.textureShader; ++i)

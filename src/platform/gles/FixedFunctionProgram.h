@@ -35,6 +35,7 @@ struct UnitKey {
     GLenum sourceRgb[3] = {}, sourceAlpha[3] = {}, operandRgb[3] = {}, operandAlpha[3] = {};
     unsigned char texGen = 0;       // bit i: coordinate i (S, T, R, Q) generated
     unsigned char texGenObject = 0; // bit i: object linear rather than eye linear
+    bool shadow = false;            // a depth texture compared with r/q (sampler2DShadow)
 };
 
 struct ProgramKey {
