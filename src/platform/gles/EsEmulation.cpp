@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <unordered_map>
 
 namespace gles {
@@ -140,6 +141,82 @@ struct Tracked {
 Tracked vpTracked[kVpRegisters / 4];
 float genericAttribute[16][4] = {}; // the generic attributes without a conventional twin
 
+// Wide lines under a vertex program: the window positions are the program's,
+// so its vertex shader runs twice per corner, on the other end of the
+// segment first, and the corner is offset along the minor axis of the two
+// positions. The other end's attributes come in at locations the program
+// does not read (`otherLocation`).
+struct WideLineProgram {
+    bool ok = false;
+    std::string source;
+    std::vector<std::pair<int, int>> others; // (attribute v[N], location of its other-end copy)
+};
+std::unordered_map<GLuint, WideLineProgram> wideLinePrograms;
+
+WideLineProgram makeWideLineProgram(const std::string& vp)
+{
+    WideLineProgram w;
+    std::regex input(R"(layout\(location = (\d+)\) in vec4 qx_v(\d+);)");
+    bool reads[16] = {};
+    for (auto it = std::sregex_iterator(vp.begin(), vp.end(), input); it != std::sregex_iterator(); ++it)
+        reads[std::stoi((*it)[2])] = true;
+    std::vector<int> free;
+    for (int location : {1, 6, 7, 12, 13, 14, 15})
+        if (!reads[location])
+            free.push_back(location);
+    std::string declarations, fromOther, fromSelf;
+    for (int n = 0; n < 16; ++n) {
+        if (!reads[n])
+            continue;
+        std::string v = std::to_string(n);
+        declarations += "layout(location = " + v + ") in vec4 qx_self" + v + ";\nvec4 qx_v" + v + ";\n";
+        fromSelf += "    qx_v" + v + " = qx_self" + v + ";\n";
+        bool streamed = n == 0 || (n >= 2 && n <= 5) || (n >= 8 && n <= 11);
+        if (!streamed) {
+            fromOther += "    qx_v" + v + " = qx_self" + v + ";\n"; // constant: the same at both ends
+            continue;
+        }
+        if (free.empty())
+            return w; // no room for the other end: drawn one pixel wide
+        int location = free.back();
+        free.pop_back();
+        w.others.push_back({n, location});
+        declarations += "layout(location = " + std::to_string(location) + ") in vec4 qx_other" + v + ";\n";
+        fromOther += "    qx_v" + v + " = qx_other" + v + ";\n";
+    }
+    std::string body = std::regex_replace(vp, input, "");
+    size_t main = body.find("void main() {");
+    size_t version = body.find('\n');
+    if (main == std::string::npos || version == std::string::npos)
+        return w;
+    body.replace(main, 13, "void qx_run() {");
+    body.insert(version + 1, declarations + "uniform vec2 qx_viewportSize;\nuniform float qx_lineWidth;\n");
+    body += "void main() {\n" + fromOther +
+            "    qx_run();\n    vec4 other = gl_Position;\n" + fromSelf +
+            "    qx_run();\n"
+            "    vec2 d = (other.xy / other.w - gl_Position.xy / gl_Position.w) * qx_viewportSize;\n"
+            "    const float sides[6] = float[6](-1.0, -1.0, 1.0, -1.0, 1.0, 1.0);\n"
+            "    vec2 offset = abs(d.x) >= abs(d.y) ? vec2(0.0, qx_lineWidth / qx_viewportSize.y)\n"
+            "                                       : vec2(qx_lineWidth / qx_viewportSize.x, 0.0);\n"
+            "    gl_Position.xy += sides[gl_VertexID % 6] * offset * gl_Position.w;\n"
+            "}\n";
+    w.source = body;
+    w.ok = true;
+    return w;
+}
+
+const WideLineProgram& wideLineProgram(GLuint id)
+{
+    auto found = wideLinePrograms.find(id);
+    if (found == wideLinePrograms.end())
+        found = wideLinePrograms.emplace(id, makeWideLineProgram(vertexPrograms[id])).first;
+    return found->second;
+}
+
+// The batch's other ends, corner by corner, when it holds such wide lines.
+bool batchIsProgramWideLines = false;
+std::vector<StreamVertex> otherEnds;
+
 // NVIDIA texture shaders: texture shader n is textureShaders[n - 1].
 std::vector<GlslTextureShader> textureShaders;
 unsigned currentTextureShader = 0;
@@ -151,6 +228,7 @@ struct Program {
     GLuint name = 0;
     GLint registers = -1; // qx_c of a vertex program
     GLint offsetMatrix = -1; // qx_offsetMatrix of a texture shader
+    GLint viewportSize = -1, lineWidth = -1; // wide lines under a vertex program
     GLint modelview, projection, normalMatrix, pointSize, alphaRef, fogColour, fogParameters;
     GLint matAmbient, matDiffuse, matSpecular, matEmission, modelAmbient, shininess;
     GLint lightPosition, lightAmbient, lightDiffuse, lightSpecular, lightSpot, lightAttenuation;
@@ -183,14 +261,15 @@ const Program& programFor(const ProgramKey& key)
 {
     std::string bytes = key.bytes();
     if (key.vertexProgram)
-        bytes += "vp" + std::to_string(boundVertexProgram);
+        bytes += std::string(batchIsProgramWideLines ? "wide" : "") + "vp" + std::to_string(boundVertexProgram);
     auto& programs = programCaches[&S()];
     auto found = programs.find(bytes);
     if (found != programs.end())
         return found->second;
     Program p;
-    GLuint vs = compileShader(GL_VERTEX_SHADER, key.vertexProgram ? vertexPrograms[boundVertexProgram]
-                                                                 : vertexShaderSource(key));
+    GLuint vs = compileShader(GL_VERTEX_SHADER, !key.vertexProgram      ? vertexShaderSource(key)
+                                                : batchIsProgramWideLines ? wideLineProgram(boundVertexProgram).source
+                                                                          : vertexPrograms[boundVertexProgram]);
     GLuint fs = compileShader(GL_FRAGMENT_SHADER,
                               key.textureShader
                                   ? fragmentShaderSource(key, textureShaders[key.textureShader - 1].declarations,
@@ -212,6 +291,8 @@ const Program& programFor(const ProgramKey& key)
     auto at = [&p](const char* n) { return es.GetUniformLocation(p.name, n); };
     p.registers = at("qx_c");
     p.offsetMatrix = at("qx_offsetMatrix");
+    p.viewportSize = at("qx_viewportSize");
+    p.lineWidth = at("qx_lineWidth");
     p.modelview = at("qx_modelview");
     p.projection = at("qx_projection");
     p.normalMatrix = at("qx_normalMatrix");
@@ -374,6 +455,10 @@ void setUniforms(const ContextState& s, const Program& p, const ProgramKey& key)
     const AttribGroups& a = s.attrib;
     if (key.vertexProgram)
         setProgramRegisters(s, p);
+    if (p.viewportSize >= 0) {
+        es.Uniform2f(p.viewportSize, float(std::max(a.viewport.viewport[2], 1)), float(std::max(a.viewport.viewport[3], 1)));
+        es.Uniform1f(p.lineWidth, a.lineWidth);
+    }
     if (key.textureShader && p.offsetMatrix >= 0)
         es.Uniform4fv(p.offsetMatrix, kTextureUnits, &offsetMatrices[0][0]);
     es.UniformMatrix4fv(p.modelview, 1, GL_FALSE, s.modelview.back().m);
@@ -530,7 +615,40 @@ void drawBatch(ContextState& s)
                 bindNative(i, name);
         }
     }
-    if (key.vertexProgram) {
+    if (key.vertexProgram && batchIsProgramWideLines) {
+        // A vertex array of its own: the other ends' locations depend on the program.
+        if (!s.wideLineVertexArray) {
+            es.GenVertexArrays(1, &s.wideLineVertexArray);
+            es.GenBuffers(1, &s.otherEndBuffer);
+        }
+        es.BindVertexArray(s.wideLineVertexArray);
+        const GLsizei stride = sizeof(StreamVertex);
+        es.BindBuffer(GL_ARRAY_BUFFER, s.otherEndBuffer);
+        es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(otherEnds.size() * sizeof(StreamVertex)), otherEnds.data(), GL_STREAM_DRAW);
+        auto offsetOf = [](int n) -> size_t {
+            switch (n) {
+            case 0: return offsetof(StreamVertex, position);
+            case 2: return offsetof(StreamVertex, normal);
+            case 3: return offsetof(StreamVertex, colour);
+            case 4: return offsetof(StreamVertex, secondary);
+            case 5: return offsetof(StreamVertex, fogCoord);
+            default: return offsetof(StreamVertex, texCoord) + size_t(n - 8) * 4 * sizeof(float);
+            }
+        };
+        auto sizeOf = [](int n) { return n == 2 ? 3 : n == 5 ? 1 : 4; };
+        for (GLuint l = 0; l < 16; ++l)
+            es.DisableVertexAttribArray(l);
+        for (const auto& other : wideLineProgram(boundVertexProgram).others) {
+            es.EnableVertexAttribArray(GLuint(other.second));
+            es.VertexAttribPointer(GLuint(other.second), sizeOf(other.first), GL_FLOAT, GL_FALSE, stride,
+                                   reinterpret_cast<const void*>(offsetOf(other.first)));
+        }
+        es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
+        for (int n : {0, 2, 3, 4, 5, 8, 9, 10, 11}) {
+            es.EnableVertexAttribArray(GLuint(n));
+            es.VertexAttribPointer(GLuint(n), sizeOf(n), GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetOf(n)));
+        }
+    } else if (key.vertexProgram) {
         ensureProgramStream(s);
         es.BindVertexArray(s.programVertexArray);
     } else {
@@ -576,6 +694,7 @@ void flushBatch()
         return;
     drawBatch(s);
     s.batch.clear();
+    otherEnds.clear();
 }
 
 namespace {
@@ -587,14 +706,18 @@ inline void touch()
         flushBatch();
 }
 
-void addToBatch(Primitive kind, bool wideLines, const StreamVertex* v, size_t n)
+void addToBatch(Primitive kind, bool wideLines, const StreamVertex* v, size_t n, const StreamVertex* others = nullptr)
 {
     ContextState& s = S();
-    if (!s.batch.empty() && (s.batchKind != kind || batchIsWideLines != wideLines))
+    bool programWide = others != nullptr;
+    if (!s.batch.empty() && (s.batchKind != kind || batchIsWideLines != wideLines || batchIsProgramWideLines != programWide))
         flushBatch();
     s.batchKind = kind;
     batchIsWideLines = wideLines;
+    batchIsProgramWideLines = programWide;
     s.batch.insert(s.batch.end(), v, v + n);
+    if (programWide)
+        otherEnds.insert(otherEnds.end(), others, others + n);
 }
 
 void project(const ContextState& s, const StreamVertex& v, float out[4])
@@ -610,8 +733,18 @@ void emitLines(std::vector<StreamVertex>& pairs)
 {
     ContextState& s = S();
     float width = s.attrib.lineWidth;
-    // Under a vertex program the window position is the program's: its
-    // lines stay one pixel wide for now.
+    if (width > 1.0f && drawsWithVertexProgram(s) && wideLineProgram(boundVertexProgram).ok) {
+        std::vector<StreamVertex> corners, others;
+        const int order[6] = {0, 2, 3, 0, 3, 1};
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+            for (int k : order) {
+                bool atStart = k < 2;
+                corners.push_back(pairs[atStart ? i : i + 1]);
+                others.push_back(pairs[atStart ? i + 1 : i]);
+            }
+        addToBatch(Primitive::Triangles, true, corners.data(), corners.size(), others.data());
+        return;
+    }
     if (width <= 1.0f || drawsWithVertexProgram(s)) {
         addToBatch(Primitive::Lines, false, pairs.data(), pairs.size());
         return;
@@ -2565,6 +2698,7 @@ bool loadVertexProgram(GLuint id, const std::string& text, std::string& error)
     }
     touch();
     vertexPrograms[id] = translated.source;
+    wideLinePrograms.erase(id);
     for (auto& cache : programCaches) // programs made from the old text are stale
         for (auto it = cache.second.begin(); it != cache.second.end();)
             if (const std::string tag = "vp" + std::to_string(id);
