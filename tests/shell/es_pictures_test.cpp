@@ -57,36 +57,38 @@ testsupport::FrameRun runOnPath(bool es, const std::string& arguments)
 }
 
 struct Moments {
-    int scene;
-    std::vector<const char*> times; // as the frame tool names its pictures
+    int scene; // where the run starts; -1: the start of the show
+    std::vector<const char*> times; // timeline times, as the frame tool names its pictures
 };
 
 // The benchmark moments of the scenes the ES path draws today, and more of
-// each: the intro's words, logo and floor; the line cube and its screen
-// copies; the tunnel drawn in a pbuffer; the greets' rings and cards.
+// each: the intro's words, logo and floor (scene 0); the line cube and its
+// screen copies (2); the tunnel drawn in a pbuffer (3); the greets' rings and
+// cards (4), all in one run from the start; the swarm on the terrain, with
+// and without fog, its legs wide lines drawn by a vertex program (6); the
+// tentacles, drawn by a vertex program (7).
 const Moments kMoments[] = {
-    {0, {"2.000", "8.000", "12.000", "14.000"}},
-    {2, {"30.000", "36.000", "42.000"}},
-    {3, {"45.000", "50.000", "56.000"}},
-    {4, {"62.000", "66.500", "72.000"}},
+    {-1, {"2.000", "8.000", "12.000", "14.000", "30.000", "36.000", "42.000", "45.000", "50.000", "56.000",
+          "62.000", "66.500", "72.000"}},
+    {6, {"106.000", "115.000", "121.600", "130.000"}},
+    {7, {"160.000", "170.000", "180.000"}},
 };
 
 TEST(EsPictures, ScenesLookAsOnTheDesktop)
 {
-    // One run of each path from the start of the show, every moment on the way.
-    std::string list;
-    for (const Moments& moments : kMoments)
+    for (const Moments& moments : kMoments) {
+        std::string list;
         for (const char* t : moments.times)
             list += std::string(list.empty() ? "" : ",") + t;
-    const std::string desktop = testsupport::freshFolder("es-desktop");
-    const std::string es = testsupport::freshFolder("es-es3");
-    auto onDesktop = runOnPath(false, "--at " + list + " --out " + desktop);
-    auto onEs = runOnPath(true, "--at " + list + " --out " + es);
-    ASSERT_EQ(onDesktop.status, 0) << onDesktop.output;
-    ASSERT_EQ(onEs.status, 0) << onEs.output;
-    for (const Moments& moments : kMoments)
+        const std::string start = moments.scene < 0 ? "" : "--scene " + std::to_string(moments.scene) + " ";
+        const std::string desktop = testsupport::freshFolder("es-desktop");
+        const std::string es = testsupport::freshFolder("es-es3");
+        auto onDesktop = runOnPath(false, start + "--at " + list + " --out " + desktop);
+        auto onEs = runOnPath(true, start + "--at " + list + " --out " + es);
+        ASSERT_EQ(onDesktop.status, 0) << onDesktop.output;
+        ASSERT_EQ(onEs.status, 0) << onEs.output;
         for (const char* t : moments.times) {
-            SCOPED_TRACE("scene " + std::to_string(moments.scene) + " at " + t + " s");
+            SCOPED_TRACE(std::string("at ") + t + " s");
             const Picture a = readPngFile(desktop + "/" + t + ".png");
             const Picture b = readPngFile(es + "/" + t + ".png");
             ASSERT_EQ(a.width, 640);
@@ -97,7 +99,8 @@ TEST(EsPictures, ScenesLookAsOnTheDesktop)
             EXPECT_LE(agreement.farShare, 0.01);
             EXPECT_GT(agreement.lit, 0.005) << "the desktop picture is black: nothing is compared";
         }
-    std::system(("rm -rf '" + desktop + "' '" + es + "'").c_str());
+        std::system(("rm -rf '" + desktop + "' '" + es + "'").c_str());
+    }
 }
 
 // The comparison itself catches a picture that lost what it drew.
