@@ -655,15 +655,11 @@ void drawBatch(ContextState& s)
         es.BindVertexArray(s.vertexArray);
     }
     es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
+    // New storage of exactly the batch's size, filled in the same call: the
+    // driver need not wait for the last draw from the old one, and clears
+    // nothing (storage made without data is zero-filled first).
     size_t bytes = s.batch.size() * sizeof(StreamVertex);
-    if (bytes > s.streamCapacity) {
-        s.streamCapacity = std::max(bytes, size_t(1) << 16);
-        es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.streamCapacity), nullptr, GL_STREAM_DRAW);
-    } else {
-        // Orphaned: the driver need not wait for the last draw from it.
-        es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.streamCapacity), nullptr, GL_STREAM_DRAW);
-    }
-    es.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), s.batch.data());
+    es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), s.batch.data(), GL_STREAM_DRAW);
     GLenum mode = s.batchKind == Primitive::Points ? GL_POINTS
                   : s.batchKind == Primitive::Lines ? GL_LINES
                                                     : GL_TRIANGLES;

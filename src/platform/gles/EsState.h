@@ -221,7 +221,6 @@ struct ContextState {
     // Native objects of this context (vertex arrays and framebuffers are not shared).
     GLuint vertexArray = 0, programVertexArray = 0, streamBuffer = 0;
     GLuint wideLineVertexArray = 0, otherEndBuffer = 0;
-    size_t streamCapacity = 0;
     GLuint readFramebuffer = 0, drawFramebuffer = 0;
     GLuint nativeBound[kTextureUnits] = {}; // what the driver has on GL_TEXTURE_2D per unit
     int nativeActiveUnit = 0;
