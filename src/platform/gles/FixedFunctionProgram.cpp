@@ -66,7 +66,7 @@ void lightingCode(std::ostringstream& s, const ProgramKey& key, const char* side
     s << "        vec4 matEmission = " << (cmEmission ? "qx_colour" : "qx_matEmission") << ";\n";
     s << "        vec3 n = " << normal << ";\n";
     s << "        vec3 c = matEmission.rgb + matAmbient.rgb * qx_modelAmbient.rgb;\n";
-    s << "        vec3 spec = vec3(0.0);\n";
+    s << "        vec3 specular = vec3(0.0);\n";
     for (int i = 0; i < kLights; ++i) {
         if (!(key.lights & (1 << i)))
             continue;
@@ -97,14 +97,14 @@ void lightingCode(std::ostringstream& s, const ProgramKey& key, const char* side
             s << "            vec3 h = normalize(l + vec3(0.0, 0.0, 1.0));\n";
         s << "            float nh = max(dot(n, h), 0.0);\n";
         s << "            float sf = nl > 0.0 ? (qx_shininess > 0.0 ? pow(nh, qx_shininess) : 1.0) : 0.0;\n";
-        s << "            spec += att * sf * matSpecular.rgb * qx_lightSpecular[" << i << "].rgb;\n";
+        s << "            specular += att * sf * matSpecular.rgb * qx_lightSpecular[" << i << "].rgb;\n";
         s << "        }\n";
     }
     if (key.separateSpecular) {
         s << "        " << side << "Colour = vec4(clamp(c, 0.0, 1.0), matDiffuse.a);\n";
-        s << "        " << side << "Secondary = vec4(clamp(spec, 0.0, 1.0), 1.0);\n";
+        s << "        " << side << "Secondary = vec4(clamp(specular, 0.0, 1.0), 1.0);\n";
     } else {
-        s << "        " << side << "Colour = vec4(clamp(c + spec, 0.0, 1.0), matDiffuse.a);\n";
+        s << "        " << side << "Colour = vec4(clamp(c + specular, 0.0, 1.0), matDiffuse.a);\n";
         s << "        " << side << "Secondary = vec4(0.0, 0.0, 0.0, 1.0);\n";
     }
     s << "    }\n";
