@@ -45,20 +45,30 @@ Agreement compare(const Picture& a, const Picture& b)
     return result;
 }
 
-testsupport::FrameRun runOnPath(bool es, const std::string& arguments)
+// Mesa's desktop driver compresses a texture uploaded as DXT1 itself; ES 3.0
+// cannot, so the ES path keeps such a texture (the plane's scroller) plain.
+// The desktop run of that scene is made with the driver's DXT1 turned off.
+const char* const kWithoutDxt1 = "-GL_EXT_texture_compression_s3tc -GL_EXT_texture_compression_dxt1 "
+                                 "-GL_ANGLE_texture_compression_dxt3 -GL_ANGLE_texture_compression_dxt5";
+
+testsupport::FrameRun runOnPath(bool es, const std::string& arguments, bool withoutDxt1 = false)
 {
     if (es)
         setenv("QUORVEX_GL", "es3", 1);
     else
         unsetenv("QUORVEX_GL");
+    if (withoutDxt1)
+        setenv("MESA_EXTENSION_OVERRIDE", kWithoutDxt1, 1);
     auto run = testsupport::runFrameTool(arguments);
     unsetenv("QUORVEX_GL");
+    unsetenv("MESA_EXTENSION_OVERRIDE");
     return run;
 }
 
 struct Moments {
     int scene; // where the run starts; -1: the start of the show
     std::vector<const char*> times; // timeline times, as the frame tool names its pictures
+    bool desktopWithoutDxt1 = false;
 };
 
 // The benchmark moments of the scenes the ES path draws today, and more of
@@ -66,8 +76,10 @@ struct Moments {
 // screen copies (2); the tunnel drawn in a pbuffer (3); the greets' rings and
 // cards (4), all in one run from the start; the swarm on the terrain, with
 // and without fog, its legs wide lines drawn by a vertex program (6); the
-// tentacles, drawn by a vertex program (7).
+// tentacles, drawn by a vertex program (7); the plane's landscape and
+// scroller, against a desktop that does not compress the scroller (1).
 const Moments kMoments[] = {
+    {1, {"22.000", "26.000"}, true},
     {-1, {"2.000", "8.000", "12.000", "14.000", "30.000", "36.000", "42.000", "45.000", "50.000", "56.000",
           "62.000", "66.500", "72.000"}},
     {6, {"106.000", "115.000", "121.600", "130.000"}},
@@ -83,7 +95,7 @@ TEST(EsPictures, ScenesLookAsOnTheDesktop)
         const std::string start = moments.scene < 0 ? "" : "--scene " + std::to_string(moments.scene) + " ";
         const std::string desktop = testsupport::freshFolder("es-desktop");
         const std::string es = testsupport::freshFolder("es-es3");
-        auto onDesktop = runOnPath(false, start + "--at " + list + " --out " + desktop);
+        auto onDesktop = runOnPath(false, start + "--at " + list + " --out " + desktop, moments.desktopWithoutDxt1);
         auto onEs = runOnPath(true, start + "--at " + list + " --out " + es);
         ASSERT_EQ(onDesktop.status, 0) << onDesktop.output;
         ASSERT_EQ(onEs.status, 0) << onEs.output;
