@@ -2,6 +2,8 @@
 // and SDL's entry-point lookup.
 #include "platform/glext/GlExtensions.h"
 
+#include "platform/gles/GlesPath.h"
+
 #include <SDL.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -92,6 +94,9 @@ bool available(const std::string& name, const std::set<std::string>& driver)
     // off-screen contexts are made from it and cannot be current without it.
     if (SDL_GL_GetCurrentContext() == nullptr)
         return false;
+    // On the ES path the layer of platform/gles stands in for all of them.
+    if (gles::esActive())
+        return true;
     for (const Requirement& r : kRequirements) {
         if (name != r.name)
             continue;

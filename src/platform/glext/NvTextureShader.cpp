@@ -14,6 +14,8 @@
 #include "platform/glext/ArbPrograms.h"
 #include "platform/glext/NvidiaLayer.h"
 #include "platform/gles/TextureShaderParser.h"
+#include "platform/gles/EsPrograms.h"
+#include "platform/gles/GlesPath.h"
 
 #include <SDL.h>
 
@@ -171,6 +173,15 @@ std::map<void*, FogSelectCache> fogSelectByContext;
 
 void compileTextureShader(const char* text, size_t size, ErrorList& errors)
 {
+    if (gles::esActive()) {
+        std::string error;
+        unsigned id = gles::loadTextureShader(std::string(text, size), error);
+        if (id)
+            gles::selectTextureShader(id);
+        else
+            errors.push_back(error);
+        return;
+    }
     Stage stages[kStages];
     if (!parseTextureShader(text, size, stages, errors))
         return;
@@ -211,7 +222,9 @@ void setOffsetTextureMatrix(const GLfloat* matrix)
     GLint unit = GL_TEXTURE0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
     unit -= GL_TEXTURE0;
-    if (unit >= 0 && unit < kStages)
+    if (unit >= 0 && unit < kStages && gles::esActive())
+        gles::offsetTextureMatrix(unit, matrix);
+    else if (unit >= 0 && unit < kStages)
         arb().programEnvParameter4fv(GL_FRAGMENT_PROGRAM_ARB, kOffsetMatrixParameter + unit, matrix);
 }
 

@@ -7,6 +7,8 @@
 #include "platform/glext/ArbPrograms.h"
 #include "platform/glext/NvidiaLayer.h"
 #include "platform/glext/VertexProgramTranslator.h"
+#include "platform/gles/EsPrograms.h"
+#include "platform/gles/GlesPath.h"
 
 #include <cstdio>
 #include <cstring>
@@ -52,6 +54,12 @@ void compileVertexProgram(const char* text, size_t size, ErrorList& errors)
         errors.push_back("vp1.0: no vertex program is bound");
         return;
     }
+    if (gles::esActive()) {
+        std::string error;
+        if (!gles::loadVertexProgram(boundProgram, std::string(text, size), error))
+            errors.push_back(error);
+        return;
+    }
     VertexProgramText parsed = translateVertexProgram(text, size);
     if (!parsed.ok()) {
         errors.insert(errors.end(), parsed.errors.begin(), parsed.errors.end());
@@ -78,6 +86,8 @@ void nvGenPrograms(GLsizei n, GLuint* ids)
 void nvDeletePrograms(GLsizei n, const GLuint* ids)
 {
     for (GLsizei i = 0; i < n; ++i) {
+        if (gles::esActive())
+            gles::deleteVertexProgram(ids[i]);
         programs.erase(ids[i]);
         if (ids[i] == boundProgram)
             boundProgram = 0;
@@ -92,6 +102,10 @@ void nvBindProgram(GLenum target, GLuint id)
     if (target != GL_VERTEX_PROGRAM_NV)
         return;
     boundProgram = id;
+    if (gles::esActive()) {
+        gles::bindVertexProgram(id);
+        return;
+    }
     refreshBoundProgram();
 }
 
@@ -114,11 +128,21 @@ void nvTrackMatrix(GLenum target, GLuint address, GLenum matrix, GLenum transfor
         return;
     }
     tracking[address / 4] = t;
+    if (gles::esActive()) {
+        gles::trackMatrix(address, t.matrix, t.transform, t.textureUnit);
+        return;
+    }
     refreshBoundProgram();
 }
 
 void nvProgramParameter4f(GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w)
 {
+    if (target == GL_VERTEX_PROGRAM_NV && index < static_cast<GLuint>(kVpConstantCount) &&
+        gles::esActive()) {
+        const GLfloat v[4] = {x, y, z, w};
+        gles::programParameter(index, v);
+        return;
+    }
     if (target == GL_VERTEX_PROGRAM_NV && index < static_cast<GLuint>(kVpConstantCount))
         arb().programEnvParameter4f(GL_VERTEX_PROGRAM_ARB, index, x, y, z, w);
 }

@@ -1,6 +1,7 @@
 // Display.cpp -- window, context and picture target on SDL2 and OpenGL.
 #include "platform/sdl/Display.h"
 
+#include "platform/gles/GlesPath.h"
 #include "platform/glext/NvidiaLayer.h"
 #include "platform/glext/RenderbufferTarget.h"
 #include "platform/sdl/SdlDisplay.h"
@@ -401,7 +402,14 @@ bool isOffscreen()
 
 bool createWindow(const char* title, int width, int height, bool fullscreen)
 {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    if (gles::esRequested()) {
+        // OpenGL ES 3.0 through EGL, on X as off-screen.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -478,8 +486,13 @@ bool createContext()
 
 bool makeCurrent()
 {
+    gles::flushPending();
     if (SDL_GL_MakeCurrent(window, context) != 0)
         return false;
+    if (gles::esRequested()) {
+        if (!gles::startEs(SDL_GL_GetProcAddress, context))
+            return false;
+    }
     SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
     return picture.framebuffer != 0 || createPictureTarget();
 }
@@ -499,6 +512,7 @@ bool releaseCurrent()
 {
     if (!context)
         return true;
+    gles::flushPending();
     return SDL_GL_MakeCurrent(window, nullptr) == 0;
 }
 
@@ -536,12 +550,15 @@ void destroyContext()
         context = nullptr;
         return;
     }
+    gles::flushPending();
     SDL_GL_MakeCurrent(window, context);
+    gles::contextCurrent(context);
     if (previousFrame) {
         glDeleteSync(previousFrame);
         previousFrame = nullptr;
     }
     picture.destroy();
+    gles::contextDeleted(context);
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
     forgetContextState(context);
