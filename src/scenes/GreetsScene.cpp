@@ -248,7 +248,9 @@ void GreetsScene::warmUp()
     cards[0]->additive = 0;
     cards[0]->alpha = 1;
     cards[0]->render(0.5f);
-    drawInsetFrame();
+    // The inset is drawn in the pbuffer's own context, which compiles its
+    // own variants.
+    drawInset(0, 0.5f);
 
     for (size_t i = 0; i < rings.size(); ++i)
         *rings[i] = savedRings[i];
