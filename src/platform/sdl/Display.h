@@ -49,5 +49,17 @@ bool hasContext();
 // Binds the 640x480 picture target for drawing and reading again (the window
 // context's default framebuffer as far as the show is concerned).
 void bindPictureTarget();
+// A second 640x480 picture target like the first, so that one frame can be
+// drawn while the driver still draws, or a reader reads, the one before.
+// Needs the context current; false when it cannot be made.
+bool createSecondPicture();
+// Makes picture target 0 or 1 (1 only once made) the one drawn into, read
+// from and presented, and binds it. Each keeps what was last drawn into it.
+void usePicture(int which);
+// Copies picture target `from` whole (colour, depth, stencil) over `to`,
+// queued behind what was drawn so far: a frame drawn into the other target
+// starts from the one before, as in a single target. Binds the target
+// drawn into again.
+void copyPicture(int from, int to);
 
 } // namespace platform
