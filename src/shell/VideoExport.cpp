@@ -201,11 +201,11 @@ private:
 // Two picture targets taking turns: frame n + 1 is submitted into one
 // (starting from a copy of frame n) while the driver's threads still draw
 // frame n into the other, and frame n is read back only after that, once a
-// fence says it is drawn. Reading a
-// picture the driver is still drawing would wait for all that was
-// submitted (a pixel buffer does not help there: the driver copies into it
-// at once); read after its fence, it is only copied. Where the second
-// target cannot be had, each frame is read straight back, waiting for it.
+// fence says it is drawn. Reading a picture the driver is still drawing
+// would wait for all that was submitted (a pixel buffer does not help
+// there: the driver copies into it at once); read after its fence, it is
+// only copied. Where the second target cannot be had, each frame is read
+// straight back, waiting for it.
 class ReadBack {
 public:
     ReadBack() : alternating(platform::createSecondPicture())
@@ -216,13 +216,15 @@ public:
     ~ReadBack() { finish(); }
 
     // Frame n goes into its picture target, which starts as frame n - 1
-    // left the other: scenes may draw over the picture before.
+    // left the other (scenes may draw over the picture before); frame 0
+    // into the first, as it was before the export.
     void drawInto(long n)
     {
         if (!alternating)
             return;
         platform::usePicture(static_cast<int>(n % 2));
-        platform::copyPicture(static_cast<int>((n + 1) % 2), static_cast<int>(n % 2));
+        if (n > 0)
+            platform::copyPicture(static_cast<int>((n + 1) % 2), static_cast<int>(n % 2));
     }
 
     // Frame n is fully submitted.
