@@ -8,7 +8,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS    ?=
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test sanitize fuzz bench-frames sync-outside clean
+.PHONY: all deps configure build run test sanitize fuzz bench-frames bench-compare sync-outside clean
 
 all: build
 
@@ -54,6 +54,17 @@ fuzz: build
 BENCH_THREADS ?= 2 4 15
 bench-frames: build
 	@BENCH_ARGS="$(BENCH_ARGS)" tools/bench-frames.sh $(BUILD) $(BENCH_THREADS)
+
+# The same table for two builds in one sitting (tools/bench-compare.sh): the
+# build OLD names (already built, e.g. a copy of an earlier build folder)
+# and NEW (default: this tree's build, built first) take turns at each thread
+# count, ROUNDS times; per scene both figures and their ratio.
+OLD ?=
+NEW ?= $(BUILD)
+ROUNDS ?= 1
+bench-compare: build
+	@if [ -z "$(OLD)" ]; then echo "bench-compare: name the build to compare with: make bench-compare OLD=path/to/build"; exit 2; fi
+	@ROUNDS="$(ROUNDS)" BENCH_ARGS="$(BENCH_ARGS)" tools/bench-compare.sh $(OLD) $(NEW) $(BENCH_THREADS)
 
 # Picture against sound from outside (tools/syncmeter/syncmeter.sh): the show
 # full screen on its own Xvfb and PulseAudio, recorded with ffmpeg, per 10 s

@@ -39,6 +39,8 @@ public:
 
     // One frame at local time t (seconds); 1 once t reaches the duration.
     int render(float t) override;
+    // Draws each of the scene's passes once during loading (EndScreens.cpp).
+    void warmUp() override;
 
     void firstMovement(float a, float b);   // a effective beats, b rhythm time
     void drawLogos(float b);

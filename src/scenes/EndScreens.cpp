@@ -8,8 +8,11 @@
 #include "render/CopyScreenTexture.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
+#include "render/ShadowLight.h"
 #include "scenes/EndScene.h"
 #include "scenes/TentacleEffect.h"
+#include "scenes/TextModelBzed.h"
+#include "scenes/TextModelQx7.h"
 #include "swf/swfScript.h"
 
 #include <GL/glu.h>
@@ -316,4 +319,90 @@ void EndScene::drawScreen(const char* name, CopyScreenTexture* texture)
     glLineWidth(2);
     screenFrame();
     glPopMatrix();
+}
+
+void EndScene::warmUp()
+{
+    // The calls the frames make, with the state they set. The logos are
+    // drawn as they stand (animating them draws random numbers) and the
+    // distorted quads with the offset maps as they are (stepping a map
+    // draws them too); the screens' state is put back.
+    EndScreenState& s = endScreens();
+    const EndScreenState savedScreens = s;
+    // The light is shared with the credits, which set all but its intensity.
+    ShadowLight* light = tentacles->light;
+    struct LightSettings {
+        float position[3], target[3], intensity, near, far, fov, view[16], projection[16], units, factor;
+    } savedLight{};
+    if (light) {
+        std::copy(light->position, light->position + 3, savedLight.position);
+        std::copy(light->target, light->target + 3, savedLight.target);
+        std::copy(light->view, light->view + 16, savedLight.view);
+        std::copy(light->projection, light->projection + 16, savedLight.projection);
+        savedLight.intensity = light->intensity;
+        savedLight.near = light->near;
+        savedLight.far = light->far;
+        savedLight.fov = light->fov;
+        savedLight.units = light->offsetUnits;
+        savedLight.factor = light->offsetFactor;
+    }
+
+    // The first movement: the shadow map, the lit creature, the logos, the
+    // flash's distortion.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45, 1.3333333333333333, 0.1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(5, -5, 5, 0, -0.5, 0, 0, 1, 0);
+    tentacles->lightAndShadow(0, 0);
+    tentacles->render(0);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glColor4f(1, 1, 1, 0.125f);
+    TextModel* logos[2] = {bzedLogo.get(), qx7Logo.get()};
+    for (TextModel* logo : logos)
+        for (float width : {4.0f, 2.0f})
+            if (logo) {
+                glLineWidth(width);
+                logo->render(0);
+            }
+    glColor4f(1, 1, 1, 1);
+    simpleDsdt->renderWithCurrentMap();
+
+    // The second movement: views of the lines bent on the card, then a
+    // plain screen, a distorted one, a distorted capture, the black frame.
+    tentacles->prepareLines(0);
+    for (const char* view : {"Camera0", "inside"})
+        renderView(view, 1, screenCopy);
+    glClear(GL_COLOR_BUFFER_BIT);
+    stage2->applyCamera("Camera01", 640, 480);
+    placeScreen();
+    s.distortViews = false;
+    drawScreen("inside", screenCopy);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glColor4f(1, 1, 1, 1);
+    drawDistortedQuad(screenCopy->target, screenCopy->name);
+    drawDistortedQuad(GL_TEXTURE_RECTANGLE_NV, captureTextures[0]);
+    glDisable(GL_BLEND);
+    glColor4f(0, 0, 0, 1);
+    glLineWidth(4);
+    screenFrame();
+
+    s = savedScreens;
+    if (light) {
+        std::copy(savedLight.position, savedLight.position + 3, light->position);
+        std::copy(savedLight.target, savedLight.target + 3, light->target);
+        std::copy(savedLight.view, savedLight.view + 16, light->view);
+        std::copy(savedLight.projection, savedLight.projection + 16, light->projection);
+        light->intensity = savedLight.intensity;
+        light->near = savedLight.near;
+        light->far = savedLight.far;
+        light->fov = savedLight.fov;
+        light->offsetUnits = savedLight.units;
+        light->offsetFactor = savedLight.factor;
+    }
 }

@@ -244,7 +244,22 @@ void GreetsScene::warmUp()
     cards[0]->additive = 0;
     cards[0]->alpha = 1;
     cards[0]->render(0.5f);
-    drawInsetFrame();
+    // The inset is drawn in the pbuffer's own context, which compiles its
+    // own variants; an empty scissor box there keeps what the pbuffer holds
+    // (the tunnel draws over its own earlier pictures in it).
+    if (pbuffer) {
+        pbuffer->makeCurrent();
+        glPushAttrib(GL_SCISSOR_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 0, 0);
+        pbuffer->restoreWindow();
+    }
+    drawInset(0, 0.5f);
+    if (pbuffer) {
+        pbuffer->makeCurrent();
+        glPopAttrib();
+        pbuffer->restoreWindow();
+    }
 
     for (size_t i = 0; i < rings.size(); ++i)
         *rings[i] = savedRings[i];

@@ -206,6 +206,105 @@ private:
     bool lineOpen = false; // the bar is drawn and its line not ended
 };
 
+// Two picture targets taking turns: frame n + 1 is submitted into one
+// (starting from a copy of frame n) while the driver's threads still draw
+// frame n into the other, and frame n is read back only after that, once a
+// fence says it is drawn. Reading a picture the driver is still drawing
+// would wait for all that was submitted (a pixel buffer does not help
+// there: the driver copies into it at once); read after its fence, it is
+// only copied. Where the second target cannot be had, each frame is read
+// straight back, waiting for it.
+class ReadBack {
+public:
+    ReadBack() : alternating(platform::createSecondPicture())
+    {
+        for (auto& memory : pixels)
+            memory.resize(static_cast<size_t>(platform::kPictureWidth) * platform::kPictureHeight * 4);
+    }
+    ~ReadBack() { finish(); }
+
+    // Frame n goes into its picture target, which starts as frame n - 1
+    // left the other (scenes may draw over the picture before); frame 0
+    // into the first, as it was before the export.
+    void drawInto(long n)
+    {
+        if (!alternating)
+            return;
+        platform::usePicture(static_cast<int>(n % 2));
+        if (n > 0)
+            platform::copyPicture(static_cast<int>((n + 1) % 2), static_cast<int>(n % 2));
+    }
+
+    // Frame n is fully submitted.
+    void submitted(long n)
+    {
+        const int k = static_cast<int>(n % 2);
+        if (alternating) {
+            fences[k] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            glFlush();
+        } else {
+            read(k);
+        }
+        lastSubmitted = n;
+    }
+
+    // The last frame submitted and not yet taken, or -1.
+    long waitingFrame() const { return lastSubmitted > lastTaken ? lastSubmitted : -1; }
+
+    // The picture of frame n, submitted and not yet taken (bottom row
+    // first, BGRA), once the driver has drawn it. Leaves frame n's target
+    // bound: frame n + 2 is drawn into it next. Null when a stop came while
+    // the driver had not drawn it.
+    const unsigned char* take(long n)
+    {
+        const int k = static_cast<int>(n % 2);
+        lastTaken = n;
+        if (!alternating)
+            return pixels[k].data();
+        if (fences[k]) {
+            // A stop while the driver is stalled: nothing to read.
+            const bool drawn = platform::waitForDrawing(fences[k]);
+            glDeleteSync(fences[k]);
+            fences[k] = nullptr;
+            if (!drawn)
+                return nullptr;
+        }
+        platform::usePicture(k);
+        read(k);
+        return pixels[k].data();
+    }
+
+    // Back to the first picture target.
+    void finish()
+    {
+        for (GLsync& f : fences)
+            if (f) {
+                glDeleteSync(f);
+                f = nullptr;
+            }
+        if (alternating) {
+            // The first target holds the last picture, as it would have.
+            if (lastSubmitted % 2 == 1)
+                platform::copyPicture(1, 0);
+            platform::usePicture(0);
+        }
+        alternating = false;
+    }
+
+private:
+    void read(int k)
+    {
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, platform::kPictureWidth, platform::kPictureHeight, GL_BGRA, GL_UNSIGNED_BYTE,
+                     pixels[k].data());
+    }
+
+    bool alternating;
+    std::vector<unsigned char> pixels[2];
+    GLsync fences[2] = {};
+    long lastSubmitted = -1, lastTaken = -1;
+};
+
 long fileBytes(const std::string& path)
 {
     struct stat info;
@@ -248,17 +347,31 @@ int exportVideo(ShellState& shell, Demo& demo, const FrameToolOptions& options)
         return 1;
     }
 
-    std::vector<unsigned char> pixels(static_cast<size_t>(platform::kPictureWidth) *
-                                      platform::kPictureHeight * 4);
     ProgressBar progress(total, fps);
     FrameTimes times;
     int glErrors = 0;
     bool ok = true;
     long frames = 0;
     long long samples = 0;
+    ReadBack reader;
     const double began = clock.wallSeconds();
     while (glGetError() != GL_NO_ERROR) {
     }
+    // Frame n is handed to the encoder, with its sound, once frame n + 1 is
+    // submitted (ReadBack).
+    auto handOver = [&](long frame) {
+        const unsigned char* picture = reader.take(frame);
+        if (!picture)
+            return; // stopped: the loop says so and finishes the file
+        ok = file.writeFrame(picture);
+        if (ok && withSound) {
+            // The sound up to the start of the next frame.
+            const long long upTo = (static_cast<long long>(frame) + 1) * kSampleRate / fps;
+            const int count = static_cast<int>(upTo - samples);
+            ok = file.writeSound(music.next(count).data(), count);
+            samples = upTo;
+        }
+    };
     for (; frames < total && ok; ++frames) {
         if (stopSignal()) {
             progress.end();
@@ -270,28 +383,27 @@ int exportVideo(ShellState& shell, Demo& demo, const FrameToolOptions& options)
         clock.driveTo(static_cast<double>(frames) / fps);
         const double frameStart = clock.wallSeconds();
         const int scene = demo.current;
+        reader.drawInto(frames);
         demo.prepareFrame();
         if (demo.render(static_cast<float>(clock.frameSeconds())) == 1) {
             break; // the show is over: this frame is past its end
         }
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, platform::kPictureWidth, platform::kPictureHeight, GL_BGRA, GL_UNSIGNED_BYTE,
-                     pixels.data());
-        times.add(scene, start + static_cast<double>(frames) / fps, (clock.wallSeconds() - frameStart) * 1000.0);
+        reader.submitted(frames);
         for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
             if (glErrors++ < 10)
                 std::printf("quorvex-frames: GL error 0x%04x at %.3f s\n", e,
                             start + static_cast<double>(frames) / fps);
-        ok = file.writeFrame(pixels.data());
-        if (ok && withSound) {
-            // The sound up to the start of the next frame.
-            const long long upTo = (static_cast<long long>(frames) + 1) * kSampleRate / fps;
-            const int count = static_cast<int>(upTo - samples);
-            ok = file.writeSound(music.next(count).data(), count);
-            samples = upTo;
-        }
-        progress.show(frames + 1, clock.wallSeconds() - began);
+        if (frames > 0)
+            handOver(frames - 1);
+        times.add(scene, start + static_cast<double>(frames) / fps, (clock.wallSeconds() - frameStart) * 1000.0);
+        progress.show(frames, clock.wallSeconds() - began);
     }
+    // The last frame read back is still in its buffer.
+    if (ok && reader.waitingFrame() >= 0)
+        handOver(reader.waitingFrame());
+    reader.finish();
+    if (ok)
+        progress.show(frames, clock.wallSeconds() - began);
     progress.end();
     if (!ok)
         std::printf("quorvex-frames: writing %s failed: %s\n", options.video.c_str(), file.error().c_str());

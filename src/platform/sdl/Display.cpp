@@ -26,8 +26,11 @@ bool offscreen = false;
 bool videoStarted = false;
 int windowedWidth = kPictureWidth, windowedHeight = kPictureHeight; // the window's own size
 
-// The 640x480 picture: one framebuffer object in the window's context.
-RenderbufferTarget picture;
+// The 640x480 picture: a framebuffer object in the window's context, and a
+// second one once asked for; `picture` is the one drawn into now.
+RenderbufferTarget pictures[2];
+int drawnPicture = 0;
+RenderbufferTarget& picture = pictures[0];
 
 // Off-screen there is no swap chain to hold the drawing back: a run of cheap
 // frames queues far more work than the rasteriser threads keep up with, and
@@ -48,30 +51,37 @@ std::string addressSpaceNote()
     return " under an address-space limit of " + std::to_string(limit.rlim_cur >> 20) + " MB";
 }
 
-//
-// The wait is in steps of a tenth of a second, so that a stop request ends
-// it: a driver whose drawing threads could not start (a memory limit) never
-// finishes the frame. It is said once when a frame takes over ten seconds.
+// Waits for the driver to pass `fence`, in steps of a tenth of a second so
+// that a stop request ends it: a driver whose drawing threads could not start
+// (a memory limit) never finishes the frame. It is said once when a frame
+// takes over ten seconds. False when a stop came first: the driver is then
+// taken as stalled.
+bool waitForFence(GLsync fence)
+{
+    constexpr GLuint64 kStep = 100000000; // nanoseconds
+    constexpr int kStepsBeforeSaying = 100;
+    static bool said = false;
+    GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
+    for (int steps = 0; glClientWaitSync(fence, flags, kStep) == GL_TIMEOUT_EXPIRED; ++steps) {
+        flags = 0;
+        if (stopRequested()) {
+            stalled = true;
+            return false;
+        }
+        if (steps == kStepsBeforeSaying && !said) {
+            said = true;
+            std::printf("platform: the GL driver has not finished a frame in 10 s: it is short of memory or "
+                        "threads%s; still waiting, a stop signal ends the run\n",
+                        addressSpaceNote().c_str());
+        }
+    }
+    return true;
+}
+
 void holdBackToOneFrameInFlight()
 {
     if (previousFrame) {
-        constexpr GLuint64 kStep = 100000000; // nanoseconds
-        constexpr int kStepsBeforeSaying = 100;
-        static bool said = false;
-        GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
-        for (int steps = 0; glClientWaitSync(previousFrame, flags, kStep) == GL_TIMEOUT_EXPIRED; ++steps) {
-            flags = 0;
-            if (stopRequested()) {
-                stalled = true;
-                break;
-            }
-            if (steps == kStepsBeforeSaying && !said) {
-                said = true;
-                std::printf("platform: the GL driver has not finished a frame in 10 s: it is short of memory or "
-                            "threads%s; still waiting, a stop signal ends the run\n",
-                            addressSpaceNote().c_str());
-            }
-        }
+        waitForFence(previousFrame);
         glDeleteSync(previousFrame);
     }
     previousFrame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -336,7 +346,7 @@ void presentPicture()
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, picture.framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, pictures[drawnPicture].framebuffer);
     glBlitFramebuffer(0, 0, kPictureWidth, kPictureHeight, left, bottom, left + shownWidth,
                       bottom + shownHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(window);
@@ -518,7 +528,61 @@ bool releaseCurrent()
 
 void bindPictureTarget()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, pictures[drawnPicture].framebuffer);
+}
+
+bool createSecondPicture()
+{
+    if (!picture.framebuffer)
+        return false;
+    if (pictures[1].framebuffer)
+        return true;
+    const bool made = pictures[1].create(kPictureWidth, kPictureHeight, GL_DEPTH24_STENCIL8);
+    if (made) {
+        // Cleared whole, as the first was, whatever the show left set.
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(~0u);
+        glClearColor(0, 0, 0, 0);
+        glClearDepth(1);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glPopAttrib();
+    } else {
+        pictures[1].destroy();
+    }
+    bindPictureTarget();
+    return made;
+}
+
+void usePicture(int which)
+{
+    drawnPicture = which == 1 && pictures[1].framebuffer ? 1 : 0;
+    bindPictureTarget();
+}
+
+void copyPicture(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from > 1 || to > 1 || !pictures[1].framebuffer)
+        return;
+    // Blits obey the scissor test and the write masks. With the scissor box
+    // switched on the copy is drawn by the driver's threads after what was
+    // submitted before it; an unscissored one is copied at once, waiting
+    // for the picture it copies to be drawn.
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, kPictureWidth, kPictureHeight);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(~0u);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, pictures[from].framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pictures[to].framebuffer);
+    glBlitFramebuffer(0, 0, kPictureWidth, kPictureHeight, 0, 0, kPictureWidth, kPictureHeight,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    glPopAttrib();
+    bindPictureTarget();
 }
 
 void swapBuffers()
@@ -557,8 +621,10 @@ void destroyContext()
         glDeleteSync(previousFrame);
         previousFrame = nullptr;
     }
+    pictures[1].destroy();
     picture.destroy();
     gles::contextDeleted(context);
+    drawnPicture = 0;
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
     forgetContextState(context);
@@ -603,6 +669,11 @@ SDL_Window* sdlWindow()
 SDL_GLContext sdlWindowContext()
 {
     return context;
+}
+
+bool waitForDrawing(__GLsync* fence)
+{
+    return waitForFence(fence);
 }
 
 } // namespace platform

@@ -8,6 +8,8 @@
 // video driver (EGL on Mesa) and presenting is skipped.
 #pragma once
 
+struct __GLsync;
+
 namespace platform {
 
 constexpr int kPictureWidth = 640;
@@ -38,6 +40,10 @@ bool makeCurrent();    // also creates and binds the 640x480 picture target
 // True when the picture target has at least these depth and stencil bits.
 bool pictureHasFormat(int depthBits, int stencilBits);
 bool releaseCurrent(); // no context current any more
+// Waits until the driver has drawn everything before the fence (a GLsync),
+// in steps a stop request can end; false when a stop came first (the driver
+// is then taken as stalled and its context is left alone at the end).
+bool waitForDrawing(__GLsync* fence);
 // True once a stop ended a wait for a frame the driver never finished (its
 // drawing threads could not all start: too little memory): the context and
 // window are then left to the end of the process, and nothing may wait for
@@ -54,5 +60,17 @@ bool hasContext();
 // Binds the 640x480 picture target for drawing and reading again (the window
 // context's default framebuffer as far as the show is concerned).
 void bindPictureTarget();
+// A second 640x480 picture target like the first, so that one frame can be
+// drawn while the driver still draws, or a reader reads, the one before.
+// Needs the context current; false when it cannot be made.
+bool createSecondPicture();
+// Makes picture target 0 or 1 (1 only once made) the one drawn into, read
+// from and presented, and binds it. Each keeps what was last drawn into it.
+void usePicture(int which);
+// Copies picture target `from` whole (colour, depth, stencil) over `to`,
+// queued behind what was drawn so far: a frame drawn into the other target
+// starts from the one before, as in a single target. Binds the target
+// drawn into again.
+void copyPicture(int from, int to);
 
 } // namespace platform
