@@ -97,7 +97,9 @@ TEST(EsPathCalls, OnlyOpenGlEs3FunctionsReachTheDriver)
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
         output.append(buffer, n);
     ASSERT_EQ(pclose(pipe), 0) << output;
-    ASSERT_NE(output.find("EsEmulation.cpp.o"), std::string::npos) << output;
+    for (const char* object : {"EsContexts.cpp.o", "EsDrawing.cpp.o", "EsEmulatedFunctions.cpp.o",
+                               "EsProgramSelection.cpp.o", "EsStateMirror.cpp.o", "EsTextures.cpp.o"})
+        ASSERT_NE(output.find(object), std::string::npos) << object << " missing: " << output;
     std::regex glSymbol(R"(\bU (gl[A-Z]\w*)\b)");
     std::smatch m;
     EXPECT_FALSE(std::regex_search(output, m, glSymbol)) << "the emulation calls " << m[1];

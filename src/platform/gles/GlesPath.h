@@ -6,7 +6,7 @@
 // (GlFunctionList.inc) and goes through one table. On the desktop path the
 // table holds the GL library's own entry points, so the driver sees exactly
 // the calls it always saw. On the ES path the table holds the emulation
-// (EsEmulation.cpp), which reaches the driver only through the ES 3.0 entry
+// (EsEmulation.h), which reaches the driver only through the ES 3.0 entry
 // points of EsFunctionList.inc. Knows nothing of SDL: the platform's display
 // code creates the contexts and tells this layer about them.
 #pragma once

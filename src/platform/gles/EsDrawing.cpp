@@ -1,0 +1,680 @@
+// EsDrawing.cpp -- the batch: vertices of glBegin/glEnd and of client arrays
+// gathered on the CPU into one stream layout (StreamVertex), as triangles,
+// lines or points, and drawn (one buffer upload, one draw) when any state
+// changes, when the kind of primitive changes, and before anything reads or
+// presents the picture. So consecutive primitives drawn with the same state
+// are one draw. Quads, strips, fans and polygons become triangles;
+// glPolygonMode(GL_LINE) gives their edges as lines; lines wider than one
+// pixel become two triangles each, offset in window space along the minor
+// axis by half the width as GL's non-antialiased wide lines are.
+//
+// The program a batch is drawn with comes from EsProgramSelection.cpp.
+#include "platform/gles/EsInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace gles {
+
+using namespace detail;
+
+namespace detail {
+namespace {
+
+// ---------------------------------------------------------------- drawing
+
+// The same stream under the attribute numbers of NVIDIA vertex programs:
+// v[0] position, v[2] normal, v[3] colour, v[4] secondary colour, v[5] fog
+// coordinate, v[8 + u] texture coordinate u.
+void ensureProgramStream(ContextState& s)
+{
+    if (s.programVertexArray)
+        return;
+    es.GenVertexArrays(1, &s.programVertexArray);
+    es.BindVertexArray(s.programVertexArray);
+    es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
+    const GLsizei stride = sizeof(StreamVertex);
+    auto attribute = [stride](GLuint location, GLint size, size_t offset) {
+        es.EnableVertexAttribArray(location);
+        es.VertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+    };
+    attribute(0, 4, offsetof(StreamVertex, position));
+    attribute(2, 3, offsetof(StreamVertex, normal));
+    attribute(3, 4, offsetof(StreamVertex, colour));
+    attribute(4, 4, offsetof(StreamVertex, secondary));
+    attribute(5, 1, offsetof(StreamVertex, fogCoord));
+    for (int i = 0; i < kTextureUnits; ++i)
+        attribute(GLuint(8 + i), 4, offsetof(StreamVertex, texCoord) + size_t(i) * 4 * sizeof(float));
+}
+
+void ensureStream(ContextState& s)
+{
+    if (s.vertexArray)
+        return;
+    es.GenVertexArrays(1, &s.vertexArray);
+    es.BindVertexArray(s.vertexArray);
+    es.GenBuffers(1, &s.streamBuffer);
+    es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
+    const GLsizei stride = sizeof(StreamVertex);
+    auto attribute = [stride](GLuint location, GLint size, size_t offset) {
+        es.EnableVertexAttribArray(location);
+        es.VertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+    };
+    attribute(kAttribPosition, 4, offsetof(StreamVertex, position));
+    attribute(kAttribColour, 4, offsetof(StreamVertex, colour));
+    attribute(kAttribSecondary, 4, offsetof(StreamVertex, secondary));
+    attribute(kAttribNormal, 3, offsetof(StreamVertex, normal));
+    attribute(kAttribFogCoord, 1, offsetof(StreamVertex, fogCoord));
+    attribute(kAttribOffset, 2, offsetof(StreamVertex, offset));
+    for (int i = 0; i < kTextureUnits; ++i)
+        attribute(kAttribTexCoord0 + i, 4, offsetof(StreamVertex, texCoord) + i * 4 * sizeof(float));
+}
+
+bool batchIsWideLines = false;
+
+void drawBatch(ContextState& s)
+{
+    ensureStream(s);
+    ProgramKey key = keyFor(s, s.batchKind);
+    const Program& p = programFor(key);
+    if (s.currentProgram != p.name) {
+        es.UseProgram(p.name);
+        s.currentProgram = p.name;
+    }
+    setUniforms(s, p, key);
+    if (key.textureShader) {
+        // Each stage samples its unit's 2D or rectangle texture, as its operation says.
+        const GlslTextureShader& ts = textureShaders[key.textureShader - 1];
+        for (int i = 0; i < kTextureUnits; ++i) {
+            platform::TsStageOp op = ts.stages[i].op;
+            if (op == platform::TsStageOp::TextureRectangle || op == platform::TsStageOp::OffsetRectangle)
+                bindNative(i, s.attrib.texture.boundRect[i]);
+            else if (op != platform::TsStageOp::Nop)
+                bindNative(i, s.attrib.texture.bound2D[i]);
+        }
+    } else {
+        for (int i = 0; i < kTextureUnits; ++i) {
+            unsigned char target = 0;
+            GLuint name = unitTexture(s, i, target);
+            if (target)
+                bindNative(i, name);
+        }
+    }
+    if (key.vertexProgram && batchIsProgramWideLines) {
+        // A vertex array of its own: the other ends' locations depend on the program.
+        if (!s.wideLineVertexArray) {
+            es.GenVertexArrays(1, &s.wideLineVertexArray);
+            es.GenBuffers(1, &s.otherEndBuffer);
+        }
+        es.BindVertexArray(s.wideLineVertexArray);
+        const GLsizei stride = sizeof(StreamVertex);
+        es.BindBuffer(GL_ARRAY_BUFFER, s.otherEndBuffer);
+        es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(otherEnds.size() * sizeof(StreamVertex)), otherEnds.data(), GL_STREAM_DRAW);
+        auto offsetOf = [](int n) -> size_t {
+            switch (n) {
+            case 0: return offsetof(StreamVertex, position);
+            case 2: return offsetof(StreamVertex, normal);
+            case 3: return offsetof(StreamVertex, colour);
+            case 4: return offsetof(StreamVertex, secondary);
+            case 5: return offsetof(StreamVertex, fogCoord);
+            default: return offsetof(StreamVertex, texCoord) + size_t(n - 8) * 4 * sizeof(float);
+            }
+        };
+        auto sizeOf = [](int n) { return n == 2 ? 3 : n == 5 ? 1 : 4; };
+        for (GLuint l = 0; l < 16; ++l)
+            es.DisableVertexAttribArray(l);
+        for (const auto& other : wideLineProgram(boundVertexProgram).others) {
+            es.EnableVertexAttribArray(GLuint(other.second));
+            es.VertexAttribPointer(GLuint(other.second), sizeOf(other.first), GL_FLOAT, GL_FALSE, stride,
+                                   reinterpret_cast<const void*>(offsetOf(other.first)));
+        }
+        es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
+        for (int n : {0, 2, 3, 4, 5, 8, 9, 10, 11}) {
+            es.EnableVertexAttribArray(GLuint(n));
+            es.VertexAttribPointer(GLuint(n), sizeOf(n), GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetOf(n)));
+        }
+    } else if (key.vertexProgram) {
+        ensureProgramStream(s);
+        es.BindVertexArray(s.programVertexArray);
+    } else {
+        es.BindVertexArray(s.vertexArray);
+    }
+    es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
+    // New storage of exactly the batch's size, filled in the same call: the
+    // driver need not wait for the last draw from the old one, and clears
+    // nothing (storage made without data is zero-filled first).
+    size_t bytes = s.batch.size() * sizeof(StreamVertex);
+    es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), s.batch.data(), GL_STREAM_DRAW);
+    GLenum mode = s.batchKind == Primitive::Points ? GL_POINTS
+                  : s.batchKind == Primitive::Lines ? GL_LINES
+                                                    : GL_TRIANGLES;
+    // Wide lines drawn as triangles are never culled nor offset as polygons.
+    bool liftCull = batchIsWideLines && s.attrib.enable.cullFace;
+    bool liftOffset = batchIsWideLines && s.attrib.enable.polygonOffsetFill;
+    if (liftCull)
+        es.Disable(GL_CULL_FACE);
+    if (liftOffset)
+        es.Disable(GL_POLYGON_OFFSET_FILL);
+    if (mode == GL_LINES || s.batchKind == Primitive::Points || s.attrib.enable.polygonOffsetLine) {
+        // Offsets of lines and points are not in ES; GL applies them only
+        // to filled polygons by default anyway.
+    }
+    es.DrawArrays(mode, 0, GLsizei(s.batch.size()));
+    if (liftCull)
+        es.Enable(GL_CULL_FACE);
+    if (liftOffset)
+        es.Enable(GL_POLYGON_OFFSET_FILL);
+}
+
+} // namespace
+} // namespace detail
+
+void flushBatch()
+{
+    ContextState& s = S();
+    if (s.batch.empty())
+        return;
+    drawBatch(s);
+    s.batch.clear();
+    otherEnds.clear();
+}
+
+namespace detail {
+namespace {
+
+void addToBatch(Primitive kind, bool wideLines, const StreamVertex* v, size_t n, const StreamVertex* others = nullptr)
+{
+    ContextState& s = S();
+    bool programWide = others != nullptr;
+    if (!s.batch.empty() && (s.batchKind != kind || batchIsWideLines != wideLines || batchIsProgramWideLines != programWide))
+        flushBatch();
+    s.batchKind = kind;
+    batchIsWideLines = wideLines;
+    batchIsProgramWideLines = programWide;
+    s.batch.insert(s.batch.end(), v, v + n);
+    if (programWide)
+        otherEnds.insert(otherEnds.end(), others, others + n);
+}
+
+void project(const ContextState& s, const StreamVertex& v, float out[4])
+{
+    Mat4f mvp = s.projection.back() * s.modelview.back();
+    for (int r = 0; r < 4; ++r)
+        out[r] = mvp.m[r] * v.position[0] + mvp.m[4 + r] * v.position[1] + mvp.m[8 + r] * v.position[2] +
+                 mvp.m[12 + r] * v.position[3];
+}
+
+// Line segments (pairs of vertices) as GL draws them at the current width.
+void emitLines(std::vector<StreamVertex>& pairs)
+{
+    ContextState& s = S();
+    float width = s.attrib.lineWidth;
+    if (width > 1.0f && drawsWithVertexProgram(s) && wideLineProgram(boundVertexProgram).ok) {
+        std::vector<StreamVertex> corners, others;
+        const int order[6] = {0, 2, 3, 0, 3, 1};
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+            for (int k : order) {
+                bool atStart = k < 2;
+                corners.push_back(pairs[atStart ? i : i + 1]);
+                others.push_back(pairs[atStart ? i + 1 : i]);
+            }
+        addToBatch(Primitive::Triangles, true, corners.data(), corners.size(), others.data());
+        return;
+    }
+    if (width <= 1.0f || drawsWithVertexProgram(s)) {
+        addToBatch(Primitive::Lines, false, pairs.data(), pairs.size());
+        return;
+    }
+    const int* vp = s.attrib.viewport.viewport;
+    float vw = float(std::max(vp[2], 1)), vh = float(std::max(vp[3], 1));
+    std::vector<StreamVertex> quads;
+    quads.reserve(pairs.size() * 3);
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        float a[4], b[4];
+        project(s, pairs[i], a);
+        project(s, pairs[i + 1], b);
+        if (a[3] == 0 || b[3] == 0)
+            continue;
+        float dx = (b[0] / b[3] - a[0] / a[3]) * vw, dy = (b[1] / b[3] - a[1] / a[3]) * vh;
+        float ox = 0, oy = 0;
+        if (std::fabs(dx) >= std::fabs(dy))
+            oy = width / vh; // half the width, in normalised device units
+        else
+            ox = width / vw;
+        StreamVertex corner[4] = {pairs[i], pairs[i], pairs[i + 1], pairs[i + 1]};
+        corner[0].offset[0] = -ox, corner[0].offset[1] = -oy;
+        corner[1].offset[0] = ox, corner[1].offset[1] = oy;
+        corner[2].offset[0] = -ox, corner[2].offset[1] = -oy;
+        corner[3].offset[0] = ox, corner[3].offset[1] = oy;
+        const int order[6] = {0, 2, 3, 0, 3, 1};
+        for (int k : order)
+            quads.push_back(corner[k]);
+    }
+    addToBatch(Primitive::Triangles, true, quads.data(), quads.size());
+}
+
+void flatten(std::vector<StreamVertex>& v, size_t first, size_t count, const StreamVertex& provoking)
+{
+    for (size_t i = first; i < first + count && i < v.size(); ++i) {
+        std::memcpy(v[i].colour, provoking.colour, sizeof provoking.colour);
+        std::memcpy(v[i].secondary, provoking.secondary, sizeof provoking.secondary);
+    }
+}
+
+} // namespace
+
+// One GL primitive (glBegin's mode) of vertices into the batch.
+void assemble(GLenum mode, const std::vector<StreamVertex>& v)
+{
+    ContextState& s = S();
+    const bool flat = s.attrib.lighting.shadeModel == GL_FLAT;
+    const size_t n = v.size();
+    if (mode == GL_POINTS) {
+        addToBatch(Primitive::Points, false, v.data(), n);
+        return;
+    }
+    std::vector<StreamVertex> out;
+    auto segment = [&](size_t a, size_t b, size_t provoking) {
+        out.push_back(v[a]);
+        out.push_back(v[b]);
+        if (flat)
+            flatten(out, out.size() - 2, 2, v[provoking]);
+    };
+    if (mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP) {
+        if (mode == GL_LINES)
+            for (size_t i = 0; i + 1 < n; i += 2)
+                segment(i, i + 1, i + 1);
+        else {
+            for (size_t i = 0; i + 1 < n; ++i)
+                segment(i, i + 1, i + 1);
+            if (mode == GL_LINE_LOOP && n > 2)
+                segment(n - 1, 0, 0);
+        }
+        emitLines(out);
+        return;
+    }
+    // Polygons: triangles (a, b, c), and for outlines which of their edges
+    // are the primitive's own (quads and polygons show no inner diagonals).
+    const GLenum polygonMode = s.attrib.polygon.modeFront;
+    std::vector<StreamVertex> points;
+    auto triangle = [&](size_t a, size_t b, size_t c, size_t provoking, unsigned edges) {
+        if (polygonMode == GL_LINE) {
+            if (edges & 1)
+                segment(a, b, provoking);
+            if (edges & 2)
+                segment(b, c, provoking);
+            if (edges & 4)
+                segment(c, a, provoking);
+            return;
+        }
+        if (polygonMode == GL_POINT) {
+            points.push_back(v[a]);
+            points.push_back(v[b]);
+            points.push_back(v[c]);
+            return;
+        }
+        out.push_back(v[a]);
+        out.push_back(v[b]);
+        out.push_back(v[c]);
+        if (flat)
+            flatten(out, out.size() - 3, 3, v[provoking]);
+    };
+    switch (mode) {
+    case GL_TRIANGLES:
+        for (size_t i = 0; i + 2 < n; i += 3)
+            triangle(i, i + 1, i + 2, i + 2, 7);
+        break;
+    case GL_TRIANGLE_STRIP:
+        for (size_t i = 0; i + 2 < n; ++i)
+            if (i % 2 == 0)
+                triangle(i, i + 1, i + 2, i + 2, 7);
+            else
+                triangle(i + 1, i, i + 2, i + 2, 7);
+        break;
+    case GL_TRIANGLE_FAN:
+        for (size_t i = 1; i + 1 < n; ++i)
+            triangle(0, i, i + 1, i + 1, 7);
+        break;
+    case GL_QUADS:
+        for (size_t i = 0; i + 3 < n; i += 4) {
+            triangle(i, i + 1, i + 2, i + 3, 3);
+            triangle(i, i + 2, i + 3, i + 3, 6);
+        }
+        break;
+    case GL_QUAD_STRIP:
+        for (size_t i = 0; i + 3 < n; i += 2) {
+            triangle(i, i + 1, i + 3, i + 3, 3);
+            triangle(i, i + 3, i + 2, i + 3, 6);
+        }
+        break;
+    case GL_POLYGON:
+        for (size_t i = 1; i + 1 < n; ++i) {
+            unsigned edges = 2;
+            if (i == 1)
+                edges |= 1;
+            if (i + 2 == n)
+                edges |= 4;
+            triangle(0, i, i + 1, 0, edges);
+        }
+        break;
+    default:
+        setError(GL_INVALID_ENUM);
+        return;
+    }
+    if (polygonMode == GL_LINE)
+        emitLines(out);
+    else if (polygonMode == GL_POINT)
+        addToBatch(Primitive::Points, false, points.data(), points.size());
+    else
+        addToBatch(Primitive::Triangles, false, out.data(), out.size());
+}
+
+namespace {
+
+StreamVertex currentVertex(float x, float y, float z, float w)
+{
+    const CurrentGroup& c = S().attrib.current;
+    StreamVertex v;
+    v.position[0] = x, v.position[1] = y, v.position[2] = z, v.position[3] = w;
+    std::memcpy(v.colour, c.colour, sizeof v.colour);
+    std::memcpy(v.secondary, c.secondary, sizeof v.secondary);
+    std::memcpy(v.normal, c.normal, sizeof v.normal);
+    v.fogCoord = c.fogCoord;
+    std::memcpy(v.texCoord, c.texCoord, sizeof v.texCoord);
+    v.offset[0] = v.offset[1] = 0;
+    return v;
+}
+
+// ---------------------------------------------------------------- client arrays
+
+void fetch(const ClientArray& a, GLint index, float* out, int count)
+{
+    if (!a.enabled || !a.pointer)
+        return;
+    int size = std::min<int>(a.size, count);
+    size_t element = a.type == GL_DOUBLE ? 8 : (a.type == GL_FLOAT || a.type == GL_INT || a.type == GL_UNSIGNED_INT) ? 4
+                     : (a.type == GL_SHORT || a.type == GL_UNSIGNED_SHORT) ? 2 : 1;
+    size_t stride = a.stride ? size_t(a.stride) : element * size_t(a.size);
+    const unsigned char* p = static_cast<const unsigned char*>(a.pointer) + stride * size_t(index);
+    for (int k = 0; k < size; ++k) {
+        const unsigned char* e = p + element * size_t(k);
+        switch (a.type) {
+        case GL_FLOAT: { float f; std::memcpy(&f, e, 4); out[k] = f; break; }
+        case GL_DOUBLE: { double d; std::memcpy(&d, e, 8); out[k] = float(d); break; }
+        case GL_UNSIGNED_BYTE: out[k] = float(*e) / 255.0f; break;
+        case GL_BYTE: out[k] = float(*reinterpret_cast<const signed char*>(e)) / 127.0f; break;
+        case GL_SHORT: { short v; std::memcpy(&v, e, 2); out[k] = float(v); break; }
+        case GL_UNSIGNED_SHORT: { unsigned short v; std::memcpy(&v, e, 2); out[k] = float(v) / 65535.0f; break; }
+        case GL_INT: { int v; std::memcpy(&v, e, 4); out[k] = float(v); break; }
+        default: { unsigned v; std::memcpy(&v, e, 4); out[k] = float(v); break; }
+        }
+    }
+}
+
+} // namespace
+
+StreamVertex arrayVertex(GLint index)
+{
+    const ClientGroups& c = S().client;
+    StreamVertex v = currentVertex(0, 0, 0, 1);
+    float position[4] = {0, 0, 0, 1};
+    fetch(c.vertex, index, position, 4);
+    std::memcpy(v.position, position, sizeof position);
+    if (c.colour.enabled) {
+        v.colour[3] = 1;
+        fetch(c.colour, index, v.colour, 4);
+    }
+    fetch(c.secondary, index, v.secondary, 3);
+    fetch(c.normal, index, v.normal, 3);
+    fetch(c.fogCoord, index, &v.fogCoord, 1);
+    for (int i = 0; i < kTextureUnits; ++i)
+        if (c.texCoord[i].enabled) {
+            float t[4] = {0, 0, 0, 1};
+            fetch(c.texCoord[i], index, t, 4);
+            std::memcpy(v.texCoord[i], t, sizeof t);
+        }
+    return v;
+}
+
+namespace {
+
+// GL leaves the current colour, normal and so on as the last array element
+// set them; the show never relies on it, so they stay as they were.
+void drawIndexed(GLenum mode, GLsizei count, const std::function<GLint(GLsizei)>& index)
+{
+    if (!S().client.vertex.enabled || count <= 0)
+        return;
+    std::vector<StreamVertex> v;
+    v.reserve(size_t(count));
+    for (GLsizei i = 0; i < count; ++i)
+        v.push_back(arrayVertex(index(i)));
+    assemble(mode, v);
+}
+
+} // namespace
+
+GLint elementAt(GLenum type, const void* indices, GLsizei i)
+{
+    switch (type) {
+    case GL_UNSIGNED_BYTE: return static_cast<const GLubyte*>(indices)[i];
+    case GL_UNSIGNED_SHORT: return static_cast<const GLushort*>(indices)[i];
+    default: return GLint(static_cast<const GLuint*>(indices)[i]);
+    }
+}
+
+// Immediate mode and current attributes ------------------------------------
+
+QX_ES_API(void, Begin, (GLenum mode))
+{
+    ContextState& s = S();
+    if (s.inBegin) {
+        setError(GL_INVALID_OPERATION);
+        return;
+    }
+    s.inBegin = true;
+    s.beginMode = mode;
+    s.primitive.clear();
+}
+
+QX_ES_API(void, End, ())
+{
+    ContextState& s = S();
+    if (!s.inBegin) {
+        setError(GL_INVALID_OPERATION);
+        return;
+    }
+    s.inBegin = false;
+    assemble(s.beginMode, s.primitive);
+    s.primitive.clear();
+}
+
+namespace {
+
+void vertex(float x, float y, float z, float w)
+{
+    ContextState& s = S();
+    if (s.inBegin)
+        s.primitive.push_back(currentVertex(x, y, z, w));
+}
+
+} // namespace
+
+QX_ES_API(void, Vertex2f, (GLfloat x, GLfloat y)) { vertex(x, y, 0, 1); }
+QX_ES_API(void, Vertex2fv, (const GLfloat* v)) { vertex(v[0], v[1], 0, 1); }
+QX_ES_API(void, Vertex2i, (GLint x, GLint y)) { vertex(float(x), float(y), 0, 1); }
+QX_ES_API(void, Vertex3f, (GLfloat x, GLfloat y, GLfloat z)) { vertex(x, y, z, 1); }
+QX_ES_API(void, Vertex3fv, (const GLfloat* v)) { vertex(v[0], v[1], v[2], 1); }
+QX_ES_API(void, Vertex4f, (GLfloat x, GLfloat y, GLfloat z, GLfloat w)) { vertex(x, y, z, w); }
+
+namespace {
+
+void colour(float r, float g, float b, float a)
+{
+    float* c = S().attrib.current.colour;
+    c[0] = r, c[1] = g, c[2] = b, c[3] = a;
+    // With colour material on, the current colour is material state.
+    if (S().attrib.enable.colourMaterial && S().attrib.enable.lighting && !S().inBegin)
+        touch();
+}
+
+} // namespace
+
+QX_ES_API(void, Color3f, (GLfloat r, GLfloat g, GLfloat b)) { colour(r, g, b, 1); }
+QX_ES_API(void, Color3fv, (const GLfloat* v)) { colour(v[0], v[1], v[2], 1); }
+QX_ES_API(void, Color4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a)) { colour(r, g, b, a); }
+QX_ES_API(void, Color4fv, (const GLfloat* v)) { colour(v[0], v[1], v[2], v[3]); }
+QX_ES_API(void, Color4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a))
+{
+    colour(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
+}
+QX_ES_API(void, SecondaryColor3f, (GLfloat r, GLfloat g, GLfloat b))
+{
+    float* c = S().attrib.current.secondary;
+    c[0] = r, c[1] = g, c[2] = b;
+}
+QX_ES_API(void, SecondaryColor3fv, (const GLfloat* v)) { emSecondaryColor3f(v[0], v[1], v[2]); }
+QX_ES_API(void, Normal3f, (GLfloat x, GLfloat y, GLfloat z))
+{
+    float* n = S().attrib.current.normal;
+    n[0] = x, n[1] = y, n[2] = z;
+}
+QX_ES_API(void, Normal3fv, (const GLfloat* v)) { emNormal3f(v[0], v[1], v[2]); }
+QX_ES_API(void, FogCoordf, (GLfloat f)) { S().attrib.current.fogCoord = f; }
+
+namespace {
+
+void texCoord(int unit, float s, float t, float r, float q)
+{
+    if (unit < 0 || unit >= kTextureUnits)
+        return;
+    float* c = S().attrib.current.texCoord[unit];
+    c[0] = s, c[1] = t, c[2] = r, c[3] = q;
+}
+
+} // namespace
+
+QX_ES_API(void, TexCoord2f, (GLfloat s, GLfloat t)) { texCoord(0, s, t, 0, 1); }
+QX_ES_API(void, TexCoord2fv, (const GLfloat* v)) { texCoord(0, v[0], v[1], 0, 1); }
+QX_ES_API(void, MultiTexCoord1f, (GLenum u, GLfloat s)) { texCoord(int(u - GL_TEXTURE0), s, 0, 0, 1); }
+QX_ES_API(void, MultiTexCoord2f, (GLenum u, GLfloat s, GLfloat t)) { texCoord(int(u - GL_TEXTURE0), s, t, 0, 1); }
+QX_ES_API(void, MultiTexCoord2fv, (GLenum u, const GLfloat* v)) { texCoord(int(u - GL_TEXTURE0), v[0], v[1], 0, 1); }
+QX_ES_API(void, MultiTexCoord3f, (GLenum u, GLfloat s, GLfloat t, GLfloat r))
+{
+    texCoord(int(u - GL_TEXTURE0), s, t, r, 1);
+}
+QX_ES_API(void, MultiTexCoord3fv, (GLenum u, const GLfloat* v)) { texCoord(int(u - GL_TEXTURE0), v[0], v[1], v[2], 1); }
+QX_ES_API(void, MultiTexCoord4f, (GLenum u, GLfloat s, GLfloat t, GLfloat r, GLfloat q))
+{
+    texCoord(int(u - GL_TEXTURE0), s, t, r, q);
+}
+QX_ES_API(void, MultiTexCoord4fv, (GLenum u, const GLfloat* v))
+{
+    texCoord(int(u - GL_TEXTURE0), v[0], v[1], v[2], v[3]);
+}
+// Generic attributes of vertex programs: the NVIDIA layer gives the
+// conventional ones to their twins, the rest are constant per draw.
+QX_ES_API(void, VertexAttrib4f, (GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w))
+{
+    if (index >= 16)
+        return;
+    float* g = genericAttribute[index];
+    if (g[0] != x || g[1] != y || g[2] != z || g[3] != w) {
+        if (!S().inBegin)
+            touch();
+        g[0] = x, g[1] = y, g[2] = z, g[3] = w;
+    }
+}
+
+QX_ES_API(void, Rectf, (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2))
+{
+    emBegin(GL_POLYGON);
+    vertex(x1, y1, 0, 1);
+    vertex(x2, y1, 0, 1);
+    vertex(x2, y2, 0, 1);
+    vertex(x1, y2, 0, 1);
+    emEnd();
+}
+QX_ES_API(void, Recti, (GLint x1, GLint y1, GLint x2, GLint y2)) { emRectf(float(x1), float(y1), float(x2), float(y2)); }
+
+// Client arrays ------------------------------------------------------------
+
+ClientArray* clientArray(GLenum array)
+{
+    ClientGroups& c = S().client;
+    switch (array) {
+    case GL_VERTEX_ARRAY: return &c.vertex;
+    case GL_COLOR_ARRAY: return &c.colour;
+    case GL_SECONDARY_COLOR_ARRAY: return &c.secondary;
+    case GL_NORMAL_ARRAY: return &c.normal;
+    case GL_FOG_COORDINATE_ARRAY: return &c.fogCoord;
+    case GL_TEXTURE_COORD_ARRAY: return &c.texCoord[c.clientActiveUnit];
+    default: return nullptr;
+    }
+}
+
+QX_ES_API(void, EnableClientState, (GLenum array))
+{
+    if (ClientArray* a = clientArray(array))
+        a->enabled = true;
+}
+QX_ES_API(void, DisableClientState, (GLenum array))
+{
+    if (ClientArray* a = clientArray(array))
+        a->enabled = false;
+}
+QX_ES_API(void, ClientActiveTexture, (GLenum unit))
+{
+    int u = int(unit - GL_TEXTURE0);
+    if (u >= 0 && u < kTextureUnits)
+        S().client.clientActiveUnit = u;
+}
+
+namespace {
+
+void setPointer(ClientArray& a, GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
+    a.size = size, a.type = type, a.stride = stride, a.pointer = pointer;
+}
+
+} // namespace
+
+QX_ES_API(void, VertexPointer, (GLint size, GLenum type, GLsizei stride, const void* p)) { setPointer(S().client.vertex, size, type, stride, p); }
+QX_ES_API(void, ColorPointer, (GLint size, GLenum type, GLsizei stride, const void* p)) { setPointer(S().client.colour, size, type, stride, p); }
+QX_ES_API(void, SecondaryColorPointer, (GLint size, GLenum type, GLsizei stride, const void* p))
+{
+    setPointer(S().client.secondary, size, type, stride, p);
+}
+QX_ES_API(void, NormalPointer, (GLenum type, GLsizei stride, const void* p)) { setPointer(S().client.normal, 3, type, stride, p); }
+QX_ES_API(void, TexCoordPointer, (GLint size, GLenum type, GLsizei stride, const void* p))
+{
+    ClientGroups& c = S().client;
+    setPointer(c.texCoord[c.clientActiveUnit], size, type, stride, p);
+}
+
+QX_ES_API(void, DrawArrays, (GLenum mode, GLint first, GLsizei count))
+{
+    drawIndexed(mode, count, [first](GLsizei i) { return first + i; });
+}
+QX_ES_API(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices))
+{
+    if (!indices)
+        return; // element buffers are never bound by the show
+    drawIndexed(mode, count, [type, indices](GLsizei i) { return elementAt(type, indices, i); });
+}
+QX_ES_API(void, MultiDrawArrays, (GLenum mode, const GLint* first, const GLsizei* count, GLsizei drawcount))
+{
+    for (GLsizei k = 0; k < drawcount; ++k)
+        emDrawArrays(mode, first[k], count[k]);
+}
+QX_ES_API(void, MultiDrawElements, (GLenum mode, const GLsizei* count, GLenum type, const void* const* indices, GLsizei drawcount))
+{
+    for (GLsizei k = 0; k < drawcount; ++k)
+        emDrawElements(mode, count[k], type, indices[k]);
+}
+
+} // namespace detail
+} // namespace gles
