@@ -55,6 +55,31 @@ std::set<std::string> es30Names()
     return names;
 }
 
+// What `nm` prints for a file of the build; fails the test when nm fails.
+std::string symbolsOf(const std::string& nmArguments)
+{
+    const std::string command = "nm " + nmArguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr) << command;
+    std::string output;
+    if (!pipe)
+        return output;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << command << ": " << output;
+    return output;
+}
+
+// The first gl* function a symbol listing shows as undefined, or "".
+std::string firstUndefinedGl(const std::string& symbols)
+{
+    std::regex glSymbol(R"(\bU (gl[A-Z]\w*)\b)");
+    std::smatch m;
+    return std::regex_search(symbols, m, glSymbol) ? m[1].str() : "";
+}
+
 TEST_F(EsPath, TheContextIsOpenGlEs3AndRefusesDesktopGl)
 {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -88,21 +113,11 @@ TEST(EsPathCalls, OnlyOpenGlEs3FunctionsReachTheDriver)
         EXPECT_TRUE(es30.count(*name)) << *name << " is not OpenGL ES 3.0";
     EXPECT_GT(count, 50);
 
-    const std::string command = "nm -u '" QX_BUILD_DIR "/src/libqx_gles.a' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    ASSERT_EQ(pclose(pipe), 0) << output;
+    const std::string output = symbolsOf("-u '" QX_BUILD_DIR "/src/libqx_gles.a'");
     for (const char* object : {"EsContexts.cpp.o", "EsDrawing.cpp.o", "EsEmulatedFunctions.cpp.o",
                                "EsProgramSelection.cpp.o", "EsStateMirror.cpp.o", "EsTextures.cpp.o"})
         ASSERT_NE(output.find(object), std::string::npos) << object << " missing: " << output;
-    std::regex glSymbol(R"(\bU (gl[A-Z]\w*)\b)");
-    std::smatch m;
-    EXPECT_FALSE(std::regex_search(output, m, glSymbol)) << "the emulation calls " << m[1];
+    EXPECT_EQ(firstUndefinedGl(output), "") << "the emulation calls a gl* symbol";
 }
 
 // The programs take every gl* function from the table, none from the GL
@@ -111,20 +126,9 @@ TEST(EsPathCalls, OnlyOpenGlEs3FunctionsReachTheDriver)
 TEST(EsPathCalls, TheProgramsCallGlOnlyThroughTheTable)
 {
     for (const char* program : {"quorvex", "quorvex-frames", "musicclock"}) {
-        const std::string command = std::string("nm -D --undefined-only '" QX_BUILD_DIR "/") + program + "' 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string output;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        ASSERT_EQ(pclose(pipe), 0) << output;
+        const std::string output = symbolsOf(std::string("-D --undefined-only '" QX_BUILD_DIR "/") + program + "'");
         ASSERT_NE(output.find("SDL_"), std::string::npos) << program << ": " << output;
-        std::regex glSymbol(R"(\bU (gl[A-Z]\w*)\b)");
-        std::smatch m;
-        EXPECT_FALSE(std::regex_search(output, m, glSymbol))
-            << program << " calls " << m[1] << " past the table (add it to show-functions.txt)";
+        EXPECT_EQ(firstUndefinedGl(output), "") << program << " calls it past the table (add it to show-functions.txt)";
     }
 }
 
