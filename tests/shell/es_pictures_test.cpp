@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -66,7 +67,8 @@ testsupport::FrameRun runOnPath(bool es, const std::string& arguments, bool with
 }
 
 struct Moments {
-    int scene; // where the run starts; -1: the start of the show
+    const char* name; // names the test case
+    int scene;        // where the run starts; -1: the start of the show
     std::vector<const char*> times; // timeline times, as the frame tool names its pictures
     bool desktopWithoutDxt1 = false;
 };
@@ -78,42 +80,54 @@ struct Moments {
 // and without fog, its legs wide lines drawn by a vertex program (6); the
 // tentacles, drawn by a vertex program (7); the plane's landscape and
 // scroller, against a desktop that does not compress the scroller (1).
+// Each run is a test of its own, so each stays within a test's time under
+// the sanitizers too.
 const Moments kMoments[] = {
-    {1, {"22.000", "26.000"}, true},
-    {-1, {"2.000", "8.000", "12.000", "14.000", "30.000", "36.000", "42.000", "45.000", "50.000", "56.000",
-          "62.000", "66.500", "72.000"}},
-    {6, {"106.000", "115.000", "121.600", "130.000"}},
-    {7, {"160.000", "170.000", "180.000"}},
+    {"Plane", 1, {"22.000", "26.000"}, true},
+    {"FromTheStart", -1, {"2.000", "8.000", "12.000", "14.000", "30.000", "36.000", "42.000", "45.000",
+                          "50.000", "56.000", "62.000", "66.500", "72.000"}},
+    {"Bugs", 6, {"106.000", "115.000", "121.600", "130.000"}},
+    {"End", 7, {"160.000", "170.000", "180.000"}},
 };
 
-TEST(EsPictures, ScenesLookAsOnTheDesktop)
+class EsScenes : public testing::TestWithParam<Moments> {
+};
+
+void PrintTo(const Moments& moments, std::ostream* out)
 {
-    for (const Moments& moments : kMoments) {
-        std::string list;
-        for (const char* t : moments.times)
-            list += std::string(list.empty() ? "" : ",") + t;
-        const std::string start = moments.scene < 0 ? "" : "--scene " + std::to_string(moments.scene) + " ";
-        const std::string desktop = testsupport::freshFolder("es-desktop");
-        const std::string es = testsupport::freshFolder("es-es3");
-        auto onDesktop = runOnPath(false, start + "--at " + list + " --out " + desktop, moments.desktopWithoutDxt1);
-        auto onEs = runOnPath(true, start + "--at " + list + " --out " + es);
-        ASSERT_EQ(onDesktop.status, 0) << onDesktop.output;
-        ASSERT_EQ(onEs.status, 0) << onEs.output;
-        for (const char* t : moments.times) {
-            SCOPED_TRACE(std::string("at ") + t + " s");
-            const Picture a = readPngFile(desktop + "/" + t + ".png");
-            const Picture b = readPngFile(es + "/" + t + ".png");
-            ASSERT_EQ(a.width, 640);
-            ASSERT_EQ(b.width, 640);
-            ASSERT_EQ(a.height, b.height);
-            const Agreement agreement = compare(a, b);
-            EXPECT_LE(agreement.meanLevels, 2.0);
-            EXPECT_LE(agreement.farShare, 0.01);
-            EXPECT_GT(agreement.lit, 0.005) << "the desktop picture is black: nothing is compared";
-        }
-        std::system(("rm -rf '" + desktop + "' '" + es + "'").c_str());
-    }
+    *out << moments.name;
 }
+
+TEST_P(EsScenes, LookAsOnTheDesktop)
+{
+    const Moments& moments = GetParam();
+    std::string list;
+    for (const char* t : moments.times)
+        list += std::string(list.empty() ? "" : ",") + t;
+    const std::string start = moments.scene < 0 ? "" : "--scene " + std::to_string(moments.scene) + " ";
+    const std::string desktop = testsupport::freshFolder("es-desktop");
+    const std::string es = testsupport::freshFolder("es-es3");
+    auto onDesktop = runOnPath(false, start + "--at " + list + " --out " + desktop, moments.desktopWithoutDxt1);
+    auto onEs = runOnPath(true, start + "--at " + list + " --out " + es);
+    ASSERT_EQ(onDesktop.status, 0) << onDesktop.output;
+    ASSERT_EQ(onEs.status, 0) << onEs.output;
+    for (const char* t : moments.times) {
+        SCOPED_TRACE(std::string("at ") + t + " s");
+        const Picture a = readPngFile(desktop + "/" + t + ".png");
+        const Picture b = readPngFile(es + "/" + t + ".png");
+        ASSERT_EQ(a.width, 640);
+        ASSERT_EQ(b.width, 640);
+        ASSERT_EQ(a.height, b.height);
+        const Agreement agreement = compare(a, b);
+        EXPECT_LE(agreement.meanLevels, 2.0);
+        EXPECT_LE(agreement.farShare, 0.01);
+        EXPECT_GT(agreement.lit, 0.005) << "the desktop picture is black: nothing is compared";
+    }
+    std::system(("rm -rf '" + desktop + "' '" + es + "'").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(EsPictures, EsScenes, testing::ValuesIn(kMoments),
+                         [](const testing::TestParamInfo<Moments>& info) { return std::string(info.param.name); });
 
 // The comparison itself catches a picture that lost what it drew.
 TEST(EsPictures, TheComparisonCatchesAMissingPart)
