@@ -30,6 +30,25 @@ float secondsAt(double beats)
     return float(beats * 60.0 / 130.0);
 }
 
+// The matrices a pass draws with: its camera applied as the scene applies it.
+struct PassView {
+    GLdouble modelView[16], projection[16];
+    GLint viewport[4] = {0, 0, 640, 480};
+};
+
+PassView passView(LineCubeScene& scene, int pass)
+{
+    const char* camera = scene.passCameras[pass];
+    if (std::string(camera) == "Camera05")
+        scene.model->applyCameraWithUp(camera, 640, 480);
+    else
+        scene.model->applyCamera(camera, 640, 480);
+    PassView view;
+    glGetDoublev(GL_MODELVIEW_MATRIX, view.modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, view.projection);
+    return view;
+}
+
 class LineCubeSceneTest : public testsupport::GlTest {
 protected:
     static void SetUpTestSuite()
@@ -255,15 +274,10 @@ TEST_F(LineCubeSceneTest, TheRibbonsSpreadThroughTheirCubeInFrontOfTheDisc)
     for (double beat = 0.3; beat < 32; beat += 0.77) {
         scene.render(secondsAt(beat));
         for (int pass = 0; pass < scene.passCount; ++pass) {
-            const char* camera = scene.passCameras[pass];
-            if (std::string(camera) == "Camera05")
-                scene.model->applyCameraWithUp(camera, 640, 480);
-            else
-                scene.model->applyCamera(camera, 640, 480);
-            GLdouble modelView[16], projection[16];
-            GLint viewport[4] = {0, 0, 640, 480};
-            glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-            glGetDoublev(GL_PROJECTION_MATRIX, projection);
+            const PassView view = passView(scene, pass);
+            const GLdouble* modelView = view.modelView;
+            const GLdouble* projection = view.projection;
+            const GLint* viewport = view.viewport;
 
             double sx = 0, sy = 0, sxx = 0, syy = 0;
             int n = 0;
@@ -302,7 +316,7 @@ TEST_F(LineCubeSceneTest, TheRibbonsSpreadThroughTheirCubeInFrontOfTheDisc)
             ++views;
             spread += dx > 0.22 * cubeDx && dy > 0.22 * cubeDy;
             EXPECT_TRUE(mx > minX && mx < maxX && my > minY && my < maxY)
-                << "beat " << beat << ", " << camera << ": the ribbons' middle (" << mx << ", " << my
+                << "beat " << beat << ", " << scene.passCameras[pass] << ": the ribbons' middle (" << mx << ", " << my
                 << ") is off the disc";
         }
     }
@@ -332,15 +346,10 @@ TEST_F(LineCubeSceneTest, TheTurningCubeShowsItsEdgesAndStaysInThePicture)
         scene.render(secondsAt(beat));
         const auto picture = testsupport::readPicture();
         for (int pass = 0; pass < scene.passCount; ++pass) {
-            const char* camera = scene.passCameras[pass];
-            if (std::string(camera) == "Camera05")
-                scene.model->applyCameraWithUp(camera, 640, 480);
-            else
-                scene.model->applyCamera(camera, 640, 480);
-            GLdouble modelView[16], projection[16];
-            GLint viewport[4] = {0, 0, 640, 480};
-            glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-            glGetDoublev(GL_PROJECTION_MATRIX, projection);
+            const PassView view = passView(scene, pass);
+            const GLdouble* modelView = view.modelView;
+            const GLdouble* projection = view.projection;
+            const GLint* viewport = view.viewport;
             double sx[8], sy[8];
             bool inside = true;
             for (int k = 0; k < 8; ++k) {
