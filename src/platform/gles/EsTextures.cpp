@@ -204,6 +204,20 @@ void prepareRectangle(GLuint name)
     es.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// The texture a definition (glTexImage2D, glCopyTexImage2D) gives its
+// storage: bound for editing, a rectangle one made ready. Null when the
+// target cannot be bound.
+TextureInfo* textureToDefine(GLenum target)
+{
+    if (!bindForEdit(target))
+        return nullptr;
+    const GLuint name = editedTexture(target);
+    TextureInfo& info = textures[name];
+    if (target == GL_TEXTURE_RECTANGLE_NV)
+        prepareRectangle(name);
+    return &info;
+}
+
 } // namespace
 
 // Textures -------------------------------------------------------------------
@@ -297,12 +311,10 @@ QX_ES_API(void, TexImage2D, (GLenum target, GLint level, GLint internalFormat, G
 {
     touch();
     (void)border;
-    if (!bindForEdit(target))
+    TextureInfo* defined = textureToDefine(target);
+    if (!defined)
         return;
-    GLuint name = editedTexture(target);
-    TextureInfo& info = textures[name];
-    if (target == GL_TEXTURE_RECTANGLE_NV)
-        prepareRectangle(name);
+    TextureInfo& info = *defined;
     if (level == 0) {
         info.width = width, info.height = height, info.internalFormat = internalFormat;
         info.base = baseOf(internalFormat);
@@ -385,12 +397,10 @@ QX_ES_API(void, CopyTexSubImage2D, (GLenum target, GLint level, GLint xo, GLint 
 QX_ES_API(void, CopyTexImage2D, (GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y, GLsizei w, GLsizei h, GLint))
 {
     touch();
-    if (!bindForEdit(target))
+    TextureInfo* defined = textureToDefine(target);
+    if (!defined)
         return;
-    GLuint name = editedTexture(target);
-    TextureInfo& info = textures[name];
-    if (target == GL_TEXTURE_RECTANGLE_NV)
-        prepareRectangle(name);
+    TextureInfo& info = *defined;
     info.width = w, info.height = h, info.internalFormat = GLint(internalFormat), info.base = baseOf(GLint(internalFormat));
     GLint internal;
     GLenum nativeFmt;
