@@ -56,14 +56,14 @@ void* DemoResources::get(const char* name)
         return cached;
 
     if (std::strcmp(name, "PBuffer512x512") == 0) {
-        PBuffer* pbuffer = new PBuffer(512, 512);
+        PBuffer* pbuffer = PBuffer::scaledSquare(512);
         pbuffer->create(true);
         cached = pbuffer;
     } else if (std::strcmp(name, "CopyScreen512x512") == 0) {
-        cached = new CopyScreenTexture(512, 512, false);
+        cached = CopyScreenTexture::forScaledSide(512);
     } else if (std::strcmp(name, "CopyScreen640x480") == 0 ||
                std::strcmp(name, "CopyScreen640x480b") == 0) {
-        cached = new CopyScreenTexture(640, 480, false);
+        cached = CopyScreenTexture::forPicture();
     } else if (std::strcmp(name, "Rhythm0") == 0) {
         createRhythms();
     } else if (std::strcmp(name, "SimpleDSDT") == 0) {
@@ -79,7 +79,7 @@ void* DemoResources::get(const char* name)
         light->createDepthTexture(GL_FLOAT);
         cached = light;
     } else if (strncasecmp(name, "Capture", 7) == 0) {
-        cached = new CopyScreenTexture(640, 480, false);
+        cached = CopyScreenTexture::forPicture();
     } else if (std::strcmp(name, "Good") == 0) {
         return &good;
     } else {

@@ -3,6 +3,7 @@
 
 #include "platform/glext/NvidiaGl.h"
 #include "render/OffsetMap.h"
+#include "render/PictureScale.h"
 #include "resources/TextureHolder.h"
 
 #include <cstdio>
@@ -15,13 +16,12 @@ const char* const kDsdtProgramRectangle =
     "nop();                                 \nnop();                                 \n";
 
 DsdtEffect::DsdtEffect(int width, int height)
-    : width(width), height(height), screenCopy(new CopyScreenTexture(width, height, false)),
-      rectangle(!(isPowerOfTwo(width) && isPowerOfTwo(height)))
+    : width(width), height(height),
+      screenCopy(width == 640 && height == 480 ? CopyScreenTexture::forPicture()
+                                               : new CopyScreenTexture(width, height, false)),
+      rectangle(screenCopy->target != GL_TEXTURE_2D)
 {
-    // Rectangle coordinates are texels, 2D ones run 0..1 over the copy.
-    offsetMatrix[0] = rectangle ? kDsdtPixelsPerMapUnit : kDsdtPixelsPerMapUnit / width;
-    offsetMatrix[1] = offsetMatrix[2] = 0;
-    offsetMatrix[3] = rectangle ? kDsdtPixelsPerMapUnit : kDsdtPixelsPerMapUnit / height;
+    updateOffsetMatrix();
     program.beginCompile();
     nvparse(rectangle ? kDsdtProgramRectangle : kDsdtProgram2d);
     program.endCompile();
@@ -44,9 +44,20 @@ int DsdtEffect::render(float t)
     return renderWithCurrentMap();
 }
 
+void DsdtEffect::updateOffsetMatrix()
+{
+    // Rectangle coordinates are texels of the copy, as many per design
+    // pixel as the picture has; 2D ones run 0..1 over it.
+    const float scale = rectangle ? static_cast<float>(screenCopy->width) / width : 1.0f;
+    offsetMatrix[0] = rectangle ? kDsdtPixelsPerMapUnit * scale : kDsdtPixelsPerMapUnit / width;
+    offsetMatrix[1] = offsetMatrix[2] = 0;
+    offsetMatrix[3] = rectangle ? kDsdtPixelsPerMapUnit * scale : kDsdtPixelsPerMapUnit / height;
+}
+
 int DsdtEffect::renderWithCurrentMap()
 {
     screenCopy->copy(0, 0, 0, 0);
+    updateOffsetMatrix();
     glClear(GL_COLOR_BUFFER_BIT);
 
     glActiveTextureARB(GL_TEXTURE0);
@@ -73,7 +84,8 @@ int DsdtEffect::renderWithCurrentMap()
     glLoadIdentity();
 
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float s1 = rectangle ? w : 1, t1 = rectangle ? h : 1;
+    const float s1 = rectangle ? static_cast<float>(screenCopy->width) : 1,
+                t1 = rectangle ? static_cast<float>(screenCopy->height) : 1;
     glBegin(GL_QUADS);
     glMultiTexCoord2fARB(GL_TEXTURE0, 0, 0);
     glMultiTexCoord2fARB(GL_TEXTURE1, 0, 0);

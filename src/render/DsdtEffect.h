@@ -7,8 +7,12 @@
 // caller's; the quad is drawn with the current colour. Needs a current GL
 // context (the texture shaders come from the platform layer).
 //
-// Scale: one map unit moves a pixel by kDsdtPixelsPerMapUnit (4) screen
-// pixels. The shared animated map swings up to ±2π·(1 - damping) units
+// Built for the 640x480 design it copies the whole picture, whatever its
+// size, and its quad is drawn in design pixels.
+//
+// Scale: one map unit moves a pixel by kDsdtPixelsPerMapUnit (4) design
+// pixels (9 picture pixels at 1080 lines): the haze looks the same at any
+// size. The shared animated map swings up to ±2π·(1 - damping) units
 // about its centre, so the largest shift is about 2.5 px a component at
 // damping 0.9 (a shimmer), 13 px at 0.5, 25 px at 0 (a shock wave) and a
 // hundred and more for the negative dampings of the tunnel's flashes.
@@ -31,10 +35,13 @@ public:
     // earlier in the frame, while the driver was busy.
     int renderWithCurrentMap();
 
-    // Map units to texture coordinates: (4, 0, 0, 4) texels on a rectangle
-    // copy, (4/width, 0, 0, 4/height) on a power-of-two one.
+    // Map units to texture coordinates: (4, 0, 0, 4) texels of a 640x480
+    // rectangle copy, times the picture's scale on a larger one; (4/width,
+    // 0, 0, 4/height) on a power-of-two one.
     float offsetMatrix[4];
-    int width, height;
+    // Sets offsetMatrix for the copy as it is sized now.
+    void updateOffsetMatrix();
+    int width, height; // design pixels
     OffsetMap* offsetMap = nullptr; // not owned; the registry sets it
     CopyScreenTexture* screenCopy;
     DisplayListHolder program; // the compiled texture-shader program

@@ -3,7 +3,8 @@
 // Rendering switches into it with makeCurrent() and back with
 // restoreWindow(); state set inside stays inside (separate contexts), while
 // textures and display lists are shared with the window's context when
-// created with sharing. Built on platform::OffscreenContext. A failure to
+// created with sharing. Lines drawn in it are scaled as in the picture
+// (render/PictureScale.h), so its side should be too: scaledSquare. Built on platform::OffscreenContext. A failure to
 // create it or to switch contexts ends the process with exit code -1.
 #pragma once
 
@@ -12,6 +13,10 @@
 class PBuffer {
 public:
     PBuffer(int width, int height); // stores the size; creates nothing
+    // A square one that is designSide at 640x480 and scaled with the picture
+    // (render::scaledSide); made again at its new size when the picture's
+    // size has changed by the time it is made current.
+    static PBuffer* scaledSquare(int designSide);
     ~PBuffer();
 
     void create(bool shareLists);
@@ -23,4 +28,6 @@ public:
 
 private:
     platform::OffscreenContext context;
+    int designSide = 0; // 0: a fixed size
+    bool shareLists = true;
 };

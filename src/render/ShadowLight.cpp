@@ -5,6 +5,7 @@
 #include "platform/sdl/Display.h"
 #include "platform/glext/NvidiaGl.h"
 #include "render/PBuffer.h"
+#include "render/PictureScale.h"
 
 #include <GL/glu.h>
 
@@ -161,8 +162,8 @@ void ShadowLight::beginDepthTexturePass()
     glDepthFunc(GL_LESS);
     glClearDepth(1);
     glDepthRange(0, 1);
-    glLineWidth(1);
-    glPointSize(1);
+    render::setLineWidth(1);
+    render::setPointSize(1);
     setUpDepthPass();
 }
 

@@ -8,6 +8,7 @@
 #include "registry/DemoResources.h"
 #include "scenes/FractalTerrain.h"
 #include "scenes/StopRequest.h"
+#include "render/PictureScale.h"
 
 #include <cmath>
 #include <cstdio>
@@ -285,7 +286,7 @@ void drawCurves(const Bug* bugs, int count, int drawCount)
                 break;
             arrays.dealJitter(count, first + kJitterPerRender * std::uint32_t(w - 1),
                               kJitterPerRender * std::uint32_t(passes));
-            glLineWidth(float(w));
+            render::setLineWidth(float(w));
             glMultiDrawArrays(GL_LINE_STRIP, arrays.firsts.data(), arrays.counts.data(), GLsizei(count * 3));
             platform::flushIfDue();
         }

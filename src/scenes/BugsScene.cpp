@@ -17,6 +17,7 @@
 #include "scenes/SceneFactory.h"
 #include "swf/swfScript.h"
 #include "scenes/StopRequest.h"
+#include "render/PictureScale.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -356,7 +357,7 @@ int BugsScene::render(float t)
     matPostRotateY(m, 1.570795f);
     glMultMatrixf(m.m);
 
-    glLineWidth(1);
+    render::setLineWidth(1);
     glColor4f(1, 1, 1, 0.25f);
     terrain->render(t);
 
@@ -410,7 +411,7 @@ void BugsScene::warmUp()
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         gluLookAt(0, 15, -70, 0, 0, 0, 0, 1, 0);
-        glLineWidth(1);
+        render::setLineWidth(1);
         glColor4f(1, 1, 1, 0.25f);
         terrain->render(0);
         warmUpSwarm(bugs.get(), std::max(numBugs, 0), drawCount, alpha);

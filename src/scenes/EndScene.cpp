@@ -16,6 +16,7 @@
 #include "scenes/SceneFactory.h"
 #include "scenes/TentacleEffect.h"
 #include "swf/swfScript.h"
+#include "render/PictureScale.h"
 
 #include <GL/glu.h>
 
@@ -72,6 +73,7 @@ EndScene::EndScene(DemoResources* resources) : Scene(resources)
         std::snprintf(name, sizeof name, "Capture%d", i);
         const auto* capture = static_cast<CopyScreenTexture*>(resources->get(name));
         captureTextures[i] = capture ? capture->name : 0;
+        captures[i] = capture;
     }
     glGenTextures(1, &captureTextures[8]);
     glBindTexture(GL_TEXTURE_RECTANGLE_NV, captureTextures[8]);
@@ -179,14 +181,14 @@ void EndScene::drawLogos(float b)
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         gluPerspective(lens[i], 1.3333333333333333, 0.1, 300);
-        glLineWidth(4);
+        render::setLineWidth(4);
         glColor4f(1, 1, 1, w * 0.125f);
         logos[i]->animate(4 * b);
         logos[i]->render(0);
 
         glLoadIdentity();
         gluPerspective(100, 1.3333333333333333, 0.1, 300);
-        glLineWidth(2);
+        render::setLineWidth(2);
         logos[i]->animate(4 * b + randomInRange(-2, 2));
         logos[i]->render(0);
     }

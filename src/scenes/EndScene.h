@@ -59,7 +59,12 @@ public:
     CopyScreenTexture* screenCopy = nullptr; // the base's copy640
     CopyScreenTexture* cutCopy = nullptr;    // "CopyScreen640x480b"
     GLuint captureTextures[9] = {};          // "Capture0".."Capture7", then "tamoend.png"
+    const CopyScreenTexture* captures[8] = {}; // the copies behind captureTextures[0..7]
 
 private:
-    void drawDistortedQuad(GLenum target, GLuint texture);
+    // texelsWide x texelsHigh: the texture's size in texels (a rectangle's
+    // coordinates), the whole picture's copy or a 640x480 image.
+    void drawDistortedQuad(GLenum target, GLuint texture, int texelsWide, int texelsHigh);
+    // The size in texels of captureTextures[i].
+    void captureTexels(int i, int& wide, int& high) const;
 };

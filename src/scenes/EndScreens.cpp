@@ -14,6 +14,7 @@
 #include "scenes/TextModelBzed.h"
 #include "scenes/TextModelQx7.h"
 #include "swf/swfScript.h"
+#include "render/PictureScale.h"
 
 #include <GL/glu.h>
 #include <strings.h>
@@ -164,7 +165,7 @@ void EndScene::secondMovement(float a, float b)
         // slow pulse of distortion.
         glDisable(GL_BLEND);
         glColor4f(0, 0, 0, 1);
-        glLineWidth(4);
+        render::setLineWidth(4);
         glScalef(1, 0.75f, 1);
         screenFrame();
         glMatrixMode(GL_TEXTURE);
@@ -234,7 +235,17 @@ void EndScene::renderView(const char* name, float t, CopyScreenTexture* target)
         target->copy(0, 0, 0, 0);
 }
 
-void EndScene::drawDistortedQuad(GLenum target, GLuint texture)
+void EndScene::captureTexels(int i, int& wide, int& high) const
+{
+    wide = 640;
+    high = 480;
+    if (i >= 0 && i < 8 && captures[i]) {
+        wide = captures[i]->width;
+        high = captures[i]->height;
+    }
+}
+
+void EndScene::drawDistortedQuad(GLenum target, GLuint texture, int texelsWide, int texelsHigh)
 {
     OffsetMap* map = simpleDsdt->offsetMap;
     glActiveTextureARB(GL_TEXTURE0);
@@ -249,20 +260,24 @@ void EndScene::drawDistortedQuad(GLenum target, GLuint texture)
     // of it made for the current fog.
     simpleDsdt->program.draw();
     glEnable(GL_TEXTURE_SHADER_NV);
-    glTexEnvfv(GL_TEXTURE_SHADER_NV, GL_OFFSET_TEXTURE_MATRIX_NV, simpleDsdt->offsetMatrix);
+    // The shift is in texels: as many per design pixel as the texture has.
+    const float w = static_cast<float>(texelsWide), h = static_cast<float>(texelsHigh);
+    const float scale = w / 640;
+    const float matrix[4] = {kDsdtPixelsPerMapUnit * scale, 0, 0, kDsdtPixelsPerMapUnit * scale};
+    glTexEnvfv(GL_TEXTURE_SHADER_NV, GL_OFFSET_TEXTURE_MATRIX_NV, matrix);
 
     glBegin(GL_QUADS);
     glMultiTexCoord2fARB(GL_TEXTURE0, 0, 0);
     glMultiTexCoord2fARB(GL_TEXTURE1, 0, 0);
     glVertex2f(-1, -1);
     glMultiTexCoord2fARB(GL_TEXTURE0, 1, 0);
-    glMultiTexCoord2fARB(GL_TEXTURE1, 640, 0);
+    glMultiTexCoord2fARB(GL_TEXTURE1, w, 0);
     glVertex2f(1, -1);
     glMultiTexCoord2fARB(GL_TEXTURE0, 1, 1);
-    glMultiTexCoord2fARB(GL_TEXTURE1, 640, 480);
+    glMultiTexCoord2fARB(GL_TEXTURE1, w, h);
     glVertex2f(1, 1);
     glMultiTexCoord2fARB(GL_TEXTURE0, 0, 1);
-    glMultiTexCoord2fARB(GL_TEXTURE1, 0, 480);
+    glMultiTexCoord2fARB(GL_TEXTURE1, 0, h);
     glVertex2f(-1, 1);
     glEnd();
 
@@ -290,14 +305,16 @@ void EndScene::drawScreen(const char* name, CopyScreenTexture* texture)
         messDsdt->jitter = 1.0f;
         s.capturePhase += 0.03f;
         messDsdt->update(s.capturePhase);
-        drawDistortedQuad(GL_TEXTURE_RECTANGLE_NV, captureTextures[capture]);
+        int wide = 0, high = 0;
+        captureTexels(capture, wide, high);
+        drawDistortedQuad(GL_TEXTURE_RECTANGLE_NV, captureTextures[capture], wide, high);
     } else if (s.distortViews) {
         messDsdt->damping = 0.5f;
         messDsdt->jitter = 1.0f;
         s.viewPhase += 0.4f;
         messDsdt->update(s.viewPhase);
         glColor4f(1, 1, 1, 1);
-        drawDistortedQuad(texture->target, texture->name);
+        drawDistortedQuad(texture->target, texture->name, texture->width, texture->height);
     } else {
         texture->enable();
         texture->bind();
@@ -305,18 +322,19 @@ void EndScene::drawScreen(const char* name, CopyScreenTexture* texture)
         glBegin(GL_QUADS);
         glTexCoord2f(0, 0);
         glVertex3f(-1, -1, 0);
-        glTexCoord2f(640, 0);
+        const float w = static_cast<float>(texture->width), h = static_cast<float>(texture->height);
+        glTexCoord2f(w, 0);
         glVertex3f(1, -1, 0);
-        glTexCoord2f(640, 480);
+        glTexCoord2f(w, h);
         glVertex3f(1, 1, 0);
-        glTexCoord2f(0, 480);
+        glTexCoord2f(0, h);
         glVertex3f(-1, 1, 0);
         glEnd();
         texture->disable();
     }
 
     glColor4f(0, 1, 0, 0.5f);
-    glLineWidth(2);
+    render::setLineWidth(2);
     screenFrame();
     glPopMatrix();
 }
@@ -365,7 +383,7 @@ void EndScene::warmUp()
     for (TextModel* logo : logos)
         for (float width : {4.0f, 2.0f})
             if (logo) {
-                glLineWidth(width);
+                render::setLineWidth(width);
                 logo->render(0);
             }
     glColor4f(1, 1, 1, 1);
@@ -385,11 +403,13 @@ void EndScene::warmUp()
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glColor4f(1, 1, 1, 1);
-    drawDistortedQuad(screenCopy->target, screenCopy->name);
-    drawDistortedQuad(GL_TEXTURE_RECTANGLE_NV, captureTextures[0]);
+    drawDistortedQuad(screenCopy->target, screenCopy->name, screenCopy->width, screenCopy->height);
+    int wide = 0, high = 0;
+    captureTexels(0, wide, high);
+    drawDistortedQuad(GL_TEXTURE_RECTANGLE_NV, captureTextures[0], wide, high);
     glDisable(GL_BLEND);
     glColor4f(0, 0, 0, 1);
-    glLineWidth(4);
+    render::setLineWidth(4);
     screenFrame();
 
     s = savedScreens;

@@ -5,6 +5,7 @@
 #include "model/MathHelpers.h"
 #include "model/Random.h"
 #include "resources/DisplayListHolder.h"
+#include "render/PictureScale.h"
 
 #include <GL/gl.h>
 
@@ -126,7 +127,7 @@ int FlashRing::render(float)
         float width, alpha;
     } outlinePasses[3] = {{8, b * 0.125f}, {4, b * 0.5f}, {1, b * 0.5f}};
     for (const auto& pass : outlinePasses) {
-        glLineWidth(pass.width);
+        render::setLineWidth(pass.width);
         glColor4f(0, g, 0, pass.alpha);
         if (outline)
             outline->draw();
@@ -140,7 +141,7 @@ int FlashRing::render(float)
         // keep their order: stroke by stroke, each wide, then narrower.
         for (int stroke = 0; stroke < strokesOf(*this); ++stroke)
             for (const auto& pass : strokePasses) {
-                glLineWidth(pass.width);
+                render::setLineWidth(pass.width);
                 glBegin(GL_LINE_STRIP);
                 for (int j = 0; j < pointsOf(*this); ++j)
                     strokeVertex(stroke, j, g, pass.c);
@@ -150,7 +151,7 @@ int FlashRing::render(float)
         // Additive light adds up the same in any order: one batch of
         // segments per width instead of a draw per strip.
         for (const auto& pass : strokePasses) {
-            glLineWidth(pass.width);
+            render::setLineWidth(pass.width);
             glBegin(GL_LINES);
             for (int stroke = 0; stroke < strokesOf(*this); ++stroke)
                 for (int j = 0; j + 1 < pointsOf(*this); ++j) {

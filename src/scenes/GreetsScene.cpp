@@ -10,6 +10,7 @@
 #include "scenes/FlashRing.h"
 #include "scenes/GreetCard.h"
 #include "scenes/SceneFactory.h"
+#include "render/PictureScale.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -211,7 +212,7 @@ void GreetsScene::drawInsetFrame()
         glEnd();
         copy512->disable();
     }
-    glLineWidth(1);
+    render::setLineWidth(1);
     glColor4f(0, 1, 0, 0.5f);
     glBegin(GL_LINE_LOOP);
     insetCorners();

@@ -8,6 +8,7 @@
 #include "scenes/SceneFactory.h"
 #include "scenes/VsTextEffect.h"
 #include "swf/swfScript.h"
+#include "render/PictureScale.h"
 
 #include <GL/gl.h>
 
@@ -74,10 +75,10 @@ IntroScene::~IntroScene() = default;
 void IntroScene::drawLogo(float alpha)
 {
     tamoModel->applyObjectNode("Text01");
-    glLineWidth(4);
+    render::setLineWidth(4);
     glColor4f(0, 1, 0, alpha);
     logo->render(0);
-    glLineWidth(1);
+    render::setLineWidth(1);
     glColor4f(0, 1, 0, alpha);
     logo->render(0);
 }
@@ -140,15 +141,15 @@ int IntroScene::render(float t)
         const float letters = (1 - s / 2) * finalWeight[3] * 0.125f;
         if (s < 2 && letters > 0) {
             for (float width : {4.0f, 1.0f}) {
-                glLineWidth(width);
+                render::setLineWidth(width);
                 glColor4f(0, 1, 0, letters);
                 logo->drawLetters();
             }
         }
-        glLineWidth(4);
+        render::setLineWidth(4);
         glColor4f(0, 1, 0, 0.125f);
         logo->drawFloorMorph(s);
-        glLineWidth(1);
+        render::setLineWidth(1);
         glColor4f(0, 1, 0, 0.25f);
         logo->drawFloorMorph(s);
         break;
@@ -175,12 +176,12 @@ void IntroScene::warmUp()
         glLoadIdentity();
         tamoModel->applyObjectNode("Text01");
         for (float width : {4.0f, 1.0f}) {
-            glLineWidth(width);
+            render::setLineWidth(width);
             glColor4f(0, 1, 0, 0.125f);
             logo->drawFloorMorph(s);
         }
     }
-    glLineWidth(1);
+    render::setLineWidth(1);
 }
 
 Scene* createIntroScene(DemoResources* resources)

@@ -14,6 +14,7 @@
 #include "scenes/SceneFactory.h"
 #include "scenes/SplineRibbons.h"
 #include "swf/swfScript.h"
+#include "render/PictureScale.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -307,7 +308,7 @@ void LineCubeScene::drawLineCube()
     // The polar grid, glowing.
     glColor4f(1, 1, 1, cubeWeight * 0.125f);
     for (float width : {8.0f, 4.0f, 1.0f}) {
-        glLineWidth(width);
+        render::setLineWidth(width);
         gridList.draw();
     }
 

@@ -11,6 +11,7 @@
 #include "resources/TextureHolder.h"
 #include "scenes/FractalTerrain.h"
 #include "scenes/GlErrors.h"
+#include "render/PictureScale.h"
 
 #include <GL/glu.h>
 
@@ -757,7 +758,7 @@ int NamesEffect::render(float)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glDisable(GL_LIGHTING);
-    glLineWidth(8);
+    render::setLineWidth(8);
     glColor4f(whiteness, 1, whiteness, fade * 0.125f);
 
     NameBlock::solidMode = false;
@@ -826,7 +827,7 @@ void NamesEffect::meltInto(float c)
     // the picture does not dim or thin when that scene takes over.
     const int n = int(std::floor(mapRange(c, 0, 1, 8, 1)));
     if (n != 0) {
-        glLineWidth(float(n));
+        render::setLineWidth(float(n));
         glColor4f(c, 1, c, mapRange(c, 0, 1, 0.5f, 0.25f));
         for (int g = 0; g < 128; ++g) {
             glBegin(GL_LINE_STRIP);

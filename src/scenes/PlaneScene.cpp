@@ -8,6 +8,7 @@
 #include "registry/DemoResources.h"
 #include "scenes/SceneFactory.h"
 #include "swf/swfScript.h"
+#include "render/PictureScale.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -278,7 +279,7 @@ void PlaneScene::drawStreaks(float a)
             streakPoints[n][k] = streaks[n].pointAt(float(double(a) - 0.2 * k));
     const float shade[3] = {3 * 0.33333334f, 2 * 0.33333334f, 0.33333334f};
     for (float width : {8.0f, 4.0f, 1.0f}) {
-        glLineWidth(width);
+        render::setLineWidth(width);
         glBegin(GL_LINES);
         for (const auto& p : streakPoints) {
             for (int k = 0; k < 3; ++k) {
@@ -307,7 +308,7 @@ void PlaneScene::drawView(float weight)
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, mesh.get());
     for (float width : {4.0f, 2.0f}) {
-        glLineWidth(width);
+        render::setLineWidth(width);
         glMultiDrawElements(GL_LINE_STRIP, stripCounts, GL_UNSIGNED_INT, rowStripPointers, kSide);
         glMultiDrawElements(GL_LINE_STRIP, stripCounts, GL_UNSIGNED_INT, colStripPointers, kSide);
     }

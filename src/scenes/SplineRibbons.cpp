@@ -4,6 +4,7 @@
 
 #include "model/MathHelpers.h"
 #include "model/Random.h"
+#include "render/PictureScale.h"
 
 #include <GL/gl.h>
 
@@ -140,7 +141,7 @@ int SplineRibbons::render(float x)
     glVertexPointer(3, GL_FLOAT, 0, vertices);
     glColorPointer(4, GL_FLOAT, 0, colours);
     for (float width : kLineWidths) {
-        glLineWidth(width);
+        render::setLineWidth(width);
         glMultiDrawArrays(GL_LINE_STRIP, stripFirsts, stripCounts, curveCount);
     }
     glPopClientAttrib();
@@ -179,12 +180,12 @@ void SplineRibbons::drawCubeEdges(float brightness) const
         float width, alpha;
     } passes[3] = {{8, 0.25f}, {3, 0.5f}, {1, 1}};
     for (const auto& pass : passes) {
-        glLineWidth(pass.width);
+        render::setLineWidth(pass.width);
         glColor4f(0.6f, 1, 0.6f, pass.alpha * brightness);
         glBegin(GL_LINES);
         for (int e = 0; e < 24; ++e)
             glVertex3f(corners[ends[e]].x, corners[ends[e]].y, corners[ends[e]].z);
         glEnd();
     }
-    glLineWidth(1);
+    render::setLineWidth(1);
 }

@@ -6,6 +6,7 @@
 #include "render/ShadowLight.h"
 #include "registry/DemoResources.h"
 #include "resources/TextureHolder.h"
+#include "render/PictureScale.h"
 
 #include <cmath>
 
@@ -190,10 +191,10 @@ int TentacleEffect::render(float)
         const float green = litGreen(light->intensity);
         const float pale = kPale * spotFlare(light->intensity);
         glColor4f(pale, green, pale, kWideAlpha);
-        glLineWidth(4);
+        render::setLineWidth(4);
         litLines();
         glColor4f(pale, green, pale, kThinAlpha);
-        glLineWidth(1);
+        render::setLineWidth(1);
         litLines();
     }
 
@@ -213,18 +214,18 @@ void TentacleEffect::drawLines(float)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     Tentacle::drawQuads = false;
     if (fullLines) {
-        glLineWidth(8);
+        render::setLineWidth(8);
         glColor4f(0, 1, 0, 0.03125f);
         set.render(0);
-        glLineWidth(4);
+        render::setLineWidth(4);
         glColor4f(1, 1, 1, 0.0625f);
         set.render(0);
-        glLineWidth(1);
+        render::setLineWidth(1);
     } else {
-        glLineWidth(4);
+        render::setLineWidth(4);
         glColor4f(1, 1, 1, 0.03125f);
         set.render(0);
-        glLineWidth(2);
+        render::setLineWidth(2);
     }
     glColor4f(0, 1, 0, 0.125f);
     set.render(0);

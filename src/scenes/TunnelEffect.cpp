@@ -5,6 +5,7 @@
 #include "model/Model3ds.h"
 #include "render/CopyScreenTexture.h"
 #include "render/PBuffer.h"
+#include "render/PictureScale.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -207,7 +208,7 @@ void TunnelEffect::drawRings()
         glRotatef(0, 0, 0, 1);
         for (const auto& pass : passes) {
             glColor4f(1, 1, 1, pass.alpha);
-            glLineWidth(pass.width);
+            render::setLineWidth(pass.width);
             ringList.draw();
         }
         glPopMatrix();

@@ -5,6 +5,7 @@
 #include "model/Model3ds.h"
 #include "registry/DemoResources.h"
 #include "swf/swfScript.h"
+#include "render/PictureScale.h"
 
 #include <GL/gl.h>
 #include <lib3ds/file.h>
@@ -116,18 +117,18 @@ int VsTextEffect::render(float x)
             std::snprintf(name, sizeof name, "Text0%d", i);
             glPushMatrix();
             vsModel->applyObjectNode(name);
-            glLineWidth(4);
+            render::setLineWidth(4);
             glColor4f(1, 1, 1, a);
             textLists[i - 1].draw();
-            glLineWidth(1);
+            render::setLineWidth(1);
             glColor4f(1, 1, 1, a);
             textLists[i - 1].draw();
             glPopMatrix();
         }
-        glLineWidth(4);
+        render::setLineWidth(4);
         glColor4f(1, 1, 1, a);
         gridList.draw();
-        glLineWidth(1);
+        render::setLineWidth(1);
         glColor4f(1, 1, 1, a);
         gridList.draw();
     }
@@ -137,7 +138,7 @@ int VsTextEffect::render(float x)
 void VsTextEffect::warmUp() const
 {
     for (float width : {4.0f, 1.0f}) {
-        glLineWidth(width);
+        render::setLineWidth(width);
         glColor4f(1, 1, 1, 0.125f);
         for (const DisplayListHolder& text : textLists)
             text.draw();

@@ -16,7 +16,13 @@ void openCapture(ShellState& shell)
     CaptureState& capture = shell.capture;
     if (capture.fileOpen || capture.closed)
         return;
-    const int w = platform::kPictureWidth, h = platform::kPictureHeight;
+    // The file's frames are the picture's size now; the picture keeps it
+    // while the file is open.
+    const platform::PictureSize picture = platform::pictureSize();
+    const int w = picture.width, h = picture.height;
+    capture.width = w;
+    capture.height = h;
+    platform::setPictureFollowsWindow(false);
     platform::AviWriter& writer = capture.writer;
     if (const char* chosen = std::getenv("QUORVEX_AVI_COMPRESSOR"); chosen && *chosen)
         writer.compressor = chosen;
@@ -49,8 +55,8 @@ void captureStep(ShellState& shell)
         openCapture(shell);
     } else if (capture.writer.hasStream()) {
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, platform::kPictureWidth, platform::kPictureHeight, GL_BGRA,
-                     GL_UNSIGNED_BYTE, capture.pixels.data());
+        glReadPixels(0, 0, capture.width, capture.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                     capture.pixels.data());
         if (capture.writer.writeFrame(capture.pixels.data())) {
             capture.recorded += 1;
             capture.recordSeconds += clock.wallSeconds() - d;

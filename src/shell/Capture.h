@@ -22,7 +22,8 @@ struct CaptureState {
     int fps = 20;                       // nominal rate of the file and of the capture
     bool fileOpen = false;              // the file was opened and the buffer allocated
     bool closed = false;                // a file was closed: it is never written again
-    std::vector<unsigned char> pixels;  // the read-back buffer, 640 x 480 x 4, with the file
+    int width = 0, height = 0;          // the frames' size: the picture's when the file was opened
+    std::vector<unsigned char> pixels;  // the read-back buffer, width x height x 4, with the file
     double lastCaptureEnd = -1.0;       // wall seconds at the end of the last step; < 0: none yet
     platform::AviWriter writer;
 

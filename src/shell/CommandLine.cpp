@@ -151,5 +151,7 @@ void parseCommandLine(const std::string& commandLine, ShellState& shell)
             shell.good = 0;
         if (token[0] == 't')
             readTimeOffset(token, shell);
+        if (token[0] == 'c')
+            shell.classicPicture = true;
     }
 }

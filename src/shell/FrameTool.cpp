@@ -23,6 +23,7 @@
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -61,16 +62,41 @@ bool readTimes(const char* text, std::vector<double>& times)
     return !times.empty();
 }
 
+// The widest picture --size takes (the driver may allow less, and says so).
+constexpr int kWidestPicture = 16384;
+
+// "WxH" of the show's 4:3 shape with even sides (1440x1080), within bounds.
+bool readPictureSize(const char* text, int& width, int& height)
+{
+    if (!text)
+        return false;
+    const std::string size = text;
+    const size_t x = size.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 >= size.size() || x > 5 || size.size() - x - 1 > 5)
+        return false;
+    for (size_t i = 0; i < size.size(); ++i)
+        if (i != x && !std::isdigit(static_cast<unsigned char>(size[i])))
+            return false;
+    const int w = std::atoi(size.substr(0, x).c_str()), h = std::atoi(size.substr(x + 1).c_str());
+    if (w < 8 || w > kWidestPicture || w * 3 != h * 4 || h % 2 != 0)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 // The picture, top row first, made opaque: the show's alpha means nothing on screen.
 std::vector<unsigned char> readOpaquePicture()
 {
-    const int w = platform::kPictureWidth, h = platform::kPictureHeight;
-    std::vector<unsigned char> bottomUp(w * h * 4), topDown(w * h * 4);
+    const platform::PictureSize picture = platform::pictureSize();
+    const int w = picture.width, h = picture.height;
+    const size_t row = static_cast<size_t>(w) * 4, bytes = row * h;
+    std::vector<unsigned char> bottomUp(bytes), topDown(bytes);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     for (int y = 0; y < h; ++y)
-        std::memcpy(&topDown[y * w * 4], &bottomUp[(h - 1 - y) * w * 4], w * 4);
-    for (int i = 3; i < w * h * 4; i += 4)
+        std::memcpy(&topDown[y * row], &bottomUp[(h - 1 - y) * row], row);
+    for (size_t i = 3; i < bytes; i += 4)
         topDown[i] = 255;
     return topDown;
 }
@@ -98,9 +124,10 @@ constexpr size_t kLongestPath = PATH_MAX - 1;
 std::string frameToolUsage()
 {
     return "usage: quorvex-frames [options]\n"
-           "Renders the show off-screen on a fixed time step and writes 640x480 PNG\n"
-           "pictures at chosen timeline times (seconds from the start of the show),\n"
-           "named by the time: 15.500.png. Runs from the folder that holds the data.\n"
+           "Renders the show off-screen on a fixed time step and writes PNG pictures\n"
+           "(640x480 unless --size) at chosen timeline times (seconds from the start\n"
+           "of the show), named by the time: 15.500.png. Runs from the folder that\n"
+           "holds the data.\n"
            "  --step S     seconds per frame (default 0.02)\n"
            "  --at T,T,..  timeline times to write pictures at\n"
            "  --every S    also a picture every S seconds\n"
@@ -117,6 +144,9 @@ std::string frameToolUsage()
            "               Matroska); it appears only once it is finished\n"
            "  --fps N      frames per second of the video (default 60); frame n shows\n"
            "               the time n/N from the start\n"
+           "  --size WxH   the picture's size, 4:3 with even sides, for pictures and\n"
+           "               the video (default 640x480; e.g. 1440x1080, 2880x2160);\n"
+           "               everything keeps its look, drawn at that size\n"
            "  --help       this text\n"
            "At the end it says each scene's frames per second and the longest frames.\n"
            "Mesa's software rasteriser picks its number of threads; LP_NUM_THREADS sets it.\n"
@@ -202,6 +232,11 @@ bool parseFrameToolOptions(int argc, char** argv, FrameToolOptions& options, std
                 return needs("a whole number of frames per second from 1 to 240");
             options.fps = static_cast<int>(number);
             ++i;
+        } else if (flag == "--size") {
+            if (!readPictureSize(value, options.width, options.height))
+                return needs("a size WxH of the 4:3 shape with even sides, from 8x6 to 16384x12288 "
+                             "(e.g. 1440x1080)");
+            ++i;
         } else if (flag == "--out") {
             if (!value || !*value)
                 return needs("a folder");
@@ -269,6 +304,8 @@ int runFrames(int argc, char** argv)
     shell.pauseSeconds = 0.0;
     shell.playMusic = options.music;
     shell.followFrameClock = true;
+    shell.pictureWidth = options.width;
+    shell.pictureHeight = options.height;
     // Progress lines reach a log or a pipe as they are printed, not when
     // the process ends.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -375,7 +412,8 @@ int runFrames(int argc, char** argv)
 
         for (; wantedNow && next < wanted.size() && wanted[next] - base <= clock + 1e-9; ++next) {
             std::string path = options.out + "/" + frameFileName(wanted[next]);
-            if (writePng(path, platform::kPictureWidth, platform::kPictureHeight, picture.data()))
+            const platform::PictureSize size = platform::pictureSize();
+            if (writePng(path, size.width, size.height, picture.data()))
                 std::printf("quorvex-frames: wrote %s (scene %d, %.3f s into it)\n", path.c_str(),
                             sceneIndex, base + clock - sceneStart);
             else

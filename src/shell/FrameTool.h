@@ -20,6 +20,7 @@ struct FrameToolOptions {
     bool music = false;            // play the soundtrack along
     std::string video;             // non-empty: write this video instead of pictures
     int fps = 60;                  // frames per second of the video
+    int width = 640, height = 480; // the picture's size in pixels (--size WxH, 4:3)
     bool help = false;
 };
 

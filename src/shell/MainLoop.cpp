@@ -45,6 +45,50 @@ void noticeLostSound()
     std::printf("sound: the sound output (%s) went away during the show; it plays on silently\n", output.name);
 }
 
+// A picture larger than 640x480 that the driver cannot draw fast enough is
+// given up once: the rule is below kSlowestRate frames per second over the
+// show's seconds 0.5 to 3.5 (the first frames carry start-up work). From
+// then on the show draws 640x480, as with option c.
+constexpr double kSlowestRate = 50.0;      // frames per second
+constexpr double kMeasureFrom = 0.5;       // wall seconds after the show's first frame
+constexpr double kMeasureUntil = 3.5;      // wall seconds after the show's first frame
+
+struct SpeedWatch {
+    bool done = false;
+    double firstFrame = -1.0; // wall seconds
+    int frames = 0;           // frames shown in the measured span
+};
+
+void watchPictureSpeed(ShellState& shell, SpeedWatch& watch)
+{
+    if (watch.done)
+        return;
+    const platform::PictureSize picture = platform::pictureSize();
+    if (shell.classicPicture || shell.capture.fileOpen ||
+        (picture.width == platform::kPictureWidth && picture.height == platform::kPictureHeight)) {
+        watch.done = true;
+        return;
+    }
+    const double now = shell.clock->wallSeconds();
+    if (watch.firstFrame < 0)
+        watch.firstFrame = now;
+    const double since = now - watch.firstFrame;
+    if (since > kMeasureFrom && since <= kMeasureUntil)
+        ++watch.frames;
+    if (since <= kMeasureUntil)
+        return;
+    watch.done = true;
+    const double rate = watch.frames / (kMeasureUntil - kMeasureFrom);
+    if (rate >= kSlowestRate)
+        return;
+    std::printf("quorvex: %.1f fps at %dx%d in the show's first seconds, under %.0f; drawing 640x480 "
+                "from now on (/c chooses it from the start)\n",
+                rate, picture.width, picture.height, kSlowestRate);
+    shell.classicPicture = true;
+    platform::setPictureFollowsWindow(false);
+    platform::setPictureSize(platform::kPictureWidth, platform::kPictureHeight);
+}
+
 } // namespace
 
 int renderFrame(ShellState& shell)
@@ -117,9 +161,13 @@ int playShow(int argc, char** argv)
     // never ran, which a script must see.
     if (!openGlWindow(shell, "Quorvex", 640, 480, 32))
         return stopSignal() ? stopStatus() : 1;
+    const platform::PictureSize picture = platform::pictureSize();
+    if (picture.width != platform::kPictureWidth || picture.height != platform::kPictureHeight)
+        std::printf("quorvex: drawing a %dx%d picture (/c draws 640x480)\n", picture.width, picture.height);
     if (!startUp(shell))
         return stopSignal() ? stopStatus() : 1;
     shell.keys.clear();
+    SpeedWatch speed;
 
     while (!shell.quit) {
         if (stopSignal()) {
@@ -140,6 +188,7 @@ int playShow(int argc, char** argv)
             platform::swapBuffers();
             // The picture is shown: the Demo's next frames count this delay.
             pictureDelay().shown(shell.clock->wallSeconds());
+            watchPictureSpeed(shell, speed);
             processKeys(shell);
             noticeLostSound();
         }

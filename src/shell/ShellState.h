@@ -16,6 +16,10 @@ struct ShellState {
     int startScene = -1;           // negative: from the beginning
     int good = 1;                  // quality flag, 0 with option g
     float timeOffset = -0.04f;     // seconds added to the show's clock
+    bool classicPicture = false;   // option c: the 640x480 picture, shown scaled
+    // The picture's size when set (the frame tool's --size); 0 x 0: the show
+    // chooses (the screen's or the window's, or 640x480 off-screen).
+    int pictureWidth = 0, pictureHeight = 0;
 
     // How the start-up runs; the frame tool changes these.
     double pauseSeconds = 3.0;     // black pause between loading and the show

@@ -216,10 +216,10 @@ private:
 // straight back, waiting for it.
 class ReadBack {
 public:
-    ReadBack() : alternating(platform::createSecondPicture())
+    ReadBack() : alternating(platform::createSecondPicture()), size(platform::pictureSize())
     {
         for (auto& memory : pixels)
-            memory.resize(static_cast<size_t>(platform::kPictureWidth) * platform::kPictureHeight * 4);
+            memory.resize(static_cast<size_t>(size.width) * size.height * 4);
     }
     ~ReadBack() { finish(); }
 
@@ -295,11 +295,11 @@ private:
     void read(int k)
     {
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, platform::kPictureWidth, platform::kPictureHeight, GL_BGRA, GL_UNSIGNED_BYTE,
-                     pixels[k].data());
+        glReadPixels(0, 0, size.width, size.height, GL_BGRA, GL_UNSIGNED_BYTE, pixels[k].data());
     }
 
     bool alternating;
+    platform::PictureSize size; // the picture's, for the whole export
     std::vector<unsigned char> pixels[2];
     GLsync fences[2] = {};
     long lastSubmitted = -1, lastTaken = -1;
@@ -340,7 +340,8 @@ int exportVideo(ShellState& shell, Demo& demo, const FrameToolOptions& options)
                     music.fileName().c_str(), music.seconds(), end);
 
     platform::VideoFile file;
-    if (!file.open(options.video, fps, platform::kPictureWidth, platform::kPictureHeight,
+    const platform::PictureSize picture = platform::pictureSize();
+    if (!file.open(options.video, fps, picture.width, picture.height,
                    withSound ? kSampleRate : 0)) {
         // The reason names the file.
         std::printf("quorvex-frames: no video: %s\n", file.error().c_str());

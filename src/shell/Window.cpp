@@ -34,6 +34,23 @@ bool fail(ShellState& shell, const char* text)
     return false;
 }
 
+// The picture's size for this run: the one asked for; else 640x480 with
+// option c or off-screen; else the largest 4:3 picture on the display (full
+// screen) or in the window, drawn 1:1.
+void choosePictureSize(const ShellState& shell)
+{
+    platform::PictureSize size = {platform::kPictureWidth, platform::kPictureHeight};
+    if (shell.pictureWidth > 0 && shell.pictureHeight > 0) {
+        size = {shell.pictureWidth, shell.pictureHeight};
+    } else if (!shell.classicPicture && !platform::isOffscreen()) {
+        const platform::PictureSize area =
+            shell.fullscreen ? platform::displaySize() : platform::windowDrawableSize();
+        if (area.width > 0 && area.height > 0)
+            size = platform::largestPictureIn(area.width, area.height);
+    }
+    platform::setPictureSize(size.width, size.height);
+}
+
 } // namespace
 
 void resizeGlScene(int width, int height)
@@ -80,13 +97,21 @@ bool openGlWindow(ShellState& shell, const char* title, int width, int height, i
         return fail(shell, "Can't Find A Suitable PixelFormat.");
     if (!platform::createContext())
         return fail(shell, "Can't Create A GL Rendering Context.");
+    choosePictureSize(shell);
     if (!platform::makeCurrent())
         return fail(shell, "Can't Activate The GL Rendering Context.");
     // The picture target carries the depth and stencil the show asks for.
     if (!platform::pictureHasFormat(16, 1))
         return fail(shell, "Can't Set The PixelFormat.");
 
-    resizeGlScene(width, height);
+    const platform::PictureSize picture = platform::pictureSize();
+    resizeGlScene(picture.width, picture.height);
+    // A window keeps a picture of its own size, unless 640x480 was asked for
+    // or a capture fixes its size.
+    platform::setPictureFollowsWindow(!shell.classicPicture && shell.pictureWidth == 0 &&
+                                      !shell.fullscreen && !shell.captureRequested);
+    (void)width;
+    (void)height;
     return true;
 }
 
@@ -134,6 +159,9 @@ int windowProc(ShellState& shell, const platform::Message& message)
     case MessageId::toggleFullscreen:
         if (platform::setFullscreen(!shell.fullscreen))
             shell.fullscreen = !shell.fullscreen;
+        // Full screen or window, the picture takes the size it is shown at.
+        platform::setPictureFollowsWindow(!shell.classicPicture && shell.pictureWidth == 0 &&
+                                          !shell.capture.fileOpen);
         break;
     case MessageId::quit:
         break;

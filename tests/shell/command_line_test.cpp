@@ -93,6 +93,27 @@ TEST(CommandLine, TokensAreSplitAtSlashesAndReadByTheirFirstCharacter)
     }
 }
 
+// Token c keeps the classic 640x480 picture; the design's letters keep
+// their meaning beside it, and only a token's first letter counts.
+TEST(CommandLine, TokenCKeepsThe640x480Picture)
+{
+    const struct {
+        const char* line;
+        bool classic, fullscreen;
+    } cases[] = {
+        {"", false, true},          {"/c", true, true},         {"/w/c", true, false},
+        {"/classic /s3", true, true}, {"/w c", false, false},   {"/C", false, true},
+        {"/g/t0.1", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ShellState shell;
+        parseCommandLine(c.line, shell);
+        EXPECT_EQ(shell.classicPicture, c.classic);
+        EXPECT_EQ(shell.fullscreen, c.fullscreen);
+    }
+}
+
 TEST(CommandLine, ArgumentsAreJoinedWithBlanks)
 {
     char program[] = "quorvex", a[] = "/w", b[] = "/s3", c[] = "/t-0.02";

@@ -25,6 +25,9 @@ SDL_GLContext context = nullptr;
 bool offscreen = false;
 bool videoStarted = false;
 int windowedWidth = kPictureWidth, windowedHeight = kPictureHeight; // the window's own size
+PictureSize chosenPicture = {kPictureWidth, kPictureHeight}; // pixels
+bool followWindow = false;
+PictureSize followedWindow = {0, 0}; // the window size the picture was last fitted to
 
 // The 640x480 picture: a framebuffer object in the window's context, and a
 // second one once asked for; `picture` is the one drawn into now.
@@ -304,19 +307,43 @@ void putPointerBack(const PointerPlace& place)
     SDL_WarpMouseGlobal(place.x, place.y);
 }
 
+// The chosen size brought within what the driver can draw into, 4:3 kept.
+void keepWithinDriverLimits()
+{
+    GLint renderbuffer = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    int widest = renderbuffer, tallest = renderbuffer;
+    if (viewport[0] > 0 && viewport[0] < widest)
+        widest = viewport[0];
+    if (viewport[1] > 0 && viewport[1] < tallest)
+        tallest = viewport[1];
+    if (widest <= 0 || tallest <= 0)
+        return;
+    if (chosenPicture.width > widest || chosenPicture.height > tallest) {
+        const PictureSize within = largestPictureIn(widest, tallest);
+        std::printf("platform: a %dx%d picture is past the GL driver's limit of %dx%d; drawing %dx%d\n",
+                    chosenPicture.width, chosenPicture.height, widest, tallest, within.width,
+                    within.height);
+        chosenPicture = within;
+    }
+}
+
 bool createPictureTarget()
 {
-    if (!picture.create(kPictureWidth, kPictureHeight, GL_DEPTH24_STENCIL8)) {
+    keepWithinDriverLimits();
+    const int width = chosenPicture.width, height = chosenPicture.height;
+    if (!picture.create(width, height, GL_DEPTH24_STENCIL8)) {
         // Under an address-space limit the driver is the likely reason.
         const std::string note = addressSpaceNote();
         if (note.empty())
-            std::printf("platform: the 640x480 picture target is incomplete\n");
+            std::printf("platform: the %dx%d picture target is incomplete\n", width, height);
         else
-            std::printf("platform: the 640x480 picture target is incomplete: the GL driver is short of memory%s\n",
-                        note.c_str());
+            std::printf("platform: the %dx%d picture target is incomplete: the GL driver is short of memory%s\n",
+                        width, height, note.c_str());
         return false;
     }
-    glViewport(0, 0, kPictureWidth, kPictureHeight);
+    glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     return true;
@@ -327,10 +354,11 @@ void presentPicture()
 {
     int width = 0, height = 0;
     realWindowSize(width, height);
-    int shownWidth = width, shownHeight = width * kPictureHeight / kPictureWidth;
+    const int pictureWidth = chosenPicture.width, pictureHeight = chosenPicture.height;
+    int shownWidth = width, shownHeight = width * pictureHeight / pictureWidth;
     if (shownHeight > height) {
         shownHeight = height;
-        shownWidth = height * kPictureWidth / kPictureHeight;
+        shownWidth = height * pictureWidth / pictureHeight;
     }
     int left = (width - shownWidth) / 2, bottom = (height - shownHeight) / 2;
 
@@ -347,8 +375,10 @@ void presentPicture()
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, pictures[drawnPicture].framebuffer);
-    glBlitFramebuffer(0, 0, kPictureWidth, kPictureHeight, left, bottom, left + shownWidth,
-                      bottom + shownHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // A picture of the size shown is copied pixel for pixel.
+    const bool oneToOne = shownWidth == pictureWidth && shownHeight == pictureHeight;
+    glBlitFramebuffer(0, 0, pictureWidth, pictureHeight, left, bottom, left + shownWidth,
+                      bottom + shownHeight, GL_COLOR_BUFFER_BIT, oneToOne ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
     bindPictureTarget();
 
@@ -359,6 +389,74 @@ void presentPicture()
 }
 
 } // namespace
+
+PictureSize pictureSize()
+{
+    return chosenPicture;
+}
+
+PictureSize largestPictureIn(int width, int height)
+{
+    // In steps of 8x6, so that both sides are even (video encoders need it).
+    int units = width / 8 < height / 6 ? width / 8 : height / 6;
+    if (units < 1)
+        units = 1;
+    return {units * 8, units * 6};
+}
+
+PictureSize windowDrawableSize()
+{
+    PictureSize size = {0, 0};
+    if (window && !offscreen)
+        realWindowSize(size.width, size.height);
+    return size;
+}
+
+PictureSize displaySize()
+{
+    SDL_Rect bounds;
+    if (!window || offscreen || SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0)
+        return {0, 0};
+    return {bounds.w, bounds.h};
+}
+
+void setPictureFollowsWindow(bool follow)
+{
+    followWindow = follow;
+    followedWindow = windowDrawableSize();
+}
+
+// A window of a new size gets a picture of its own size, from the next frame on.
+static void pictureToWindow()
+{
+    if (!followWindow || offscreen)
+        return;
+    const PictureSize now = windowDrawableSize();
+    if (now.width <= 0 || now.height <= 0 ||
+        (now.width == followedWindow.width && now.height == followedWindow.height))
+        return;
+    followedWindow = now;
+    const PictureSize fits = largestPictureIn(now.width, now.height);
+    setPictureSize(fits.width, fits.height);
+}
+
+bool setPictureSize(int width, int height)
+{
+    const PictureSize wanted = largestPictureIn(width, height);
+    if (wanted.width == chosenPicture.width && wanted.height == chosenPicture.height)
+        return true;
+    chosenPicture = wanted;
+    if (!picture.framebuffer)
+        return true;
+    // Made again: both targets at the new size, the second only if it was there.
+    const bool second = pictures[1].framebuffer != 0;
+    pictures[1].destroy();
+    picture.destroy();
+    drawnPicture = 0;
+    if (!createPictureTarget())
+        return false;
+    return !second || createSecondPicture();
+}
 
 bool initVideo()
 {
@@ -537,7 +635,7 @@ bool createSecondPicture()
         return false;
     if (pictures[1].framebuffer)
         return true;
-    const bool made = pictures[1].create(kPictureWidth, kPictureHeight, GL_DEPTH24_STENCIL8);
+    const bool made = pictures[1].create(chosenPicture.width, chosenPicture.height, GL_DEPTH24_STENCIL8);
     if (made) {
         // Cleared whole, as the first was, whatever the show left set.
         glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
@@ -573,13 +671,14 @@ void copyPicture(int from, int to)
     // for the picture it copies to be drawn.
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, kPictureWidth, kPictureHeight);
+    const int width = chosenPicture.width, height = chosenPicture.height;
+    glScissor(0, 0, width, height);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(~0u);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, pictures[from].framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pictures[to].framebuffer);
-    glBlitFramebuffer(0, 0, kPictureWidth, kPictureHeight, 0, 0, kPictureWidth, kPictureHeight,
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height,
                       GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
     glPopAttrib();
     bindPictureTarget();
@@ -597,6 +696,7 @@ void swapBuffers()
     }
     presentPicture();
     noteFlushed();
+    pictureToWindow();
 }
 
 bool driverStalled()

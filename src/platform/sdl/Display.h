@@ -1,19 +1,49 @@
-// Display.h -- the window, its OpenGL context and the 640x480 picture.
+// Display.h -- the window, its OpenGL context and the picture.
 //
-// The show always draws into a 640x480 off-screen target (colour, depth,
-// stencil) that stands in for the window's framebuffer: viewports, screen
-// copies and read-backs all see exactly 640x480, whatever the real window is.
-// swapBuffers() presents that picture scaled to fit the window, at the size
-// the window really has on screen, aspect kept, centred between black bars. Without a display everything runs through SDL's offscreen
-// video driver (EGL on Mesa) and presenting is skipped.
+// The show draws into an off-screen picture target (colour, depth, stencil)
+// that stands in for the window's framebuffer. Its size is chosen before the
+// context is made (640x480 unless setPictureSize says otherwise, always of
+// the show's 4:3 shape); the show itself is designed in 640x480 pixels and
+// the render layer scales what is measured in pixels (render/PictureScale.h).
+// swapBuffers() presents the picture at the size the window really has on
+// screen, aspect kept, centred between black bars: 1:1 when the picture was
+// made at the size that fits. Without a display everything runs through
+// SDL's offscreen video driver (EGL on Mesa) and presenting is skipped.
 #pragma once
 
 struct __GLsync;
 
 namespace platform {
 
+// The design's picture: every position, line width and pixel count of the
+// show is written for it.
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
+
+// The size of the picture the show draws into, in pixels (640x480 unless
+// set). Anything that reads the picture back or sizes a target from it asks
+// here.
+struct PictureSize {
+    int width, height;
+};
+PictureSize pictureSize();
+// Chooses the picture's size: the largest 4:3 one within width x height
+// (largestPictureIn), and within the driver's limit, which is applied once
+// the context exists (said in one line when it cuts the size). Before makeCurrent it only records the
+// size; with the picture made it makes the picture target(s) again at the
+// new size (their contents are lost). False when the target cannot be made.
+bool setPictureSize(int width, int height);
+// The largest 4:3 picture with even sides that fits width x height
+// (640x480 for 800x480, 1440x1080 for 1920x1080); at least 8x6.
+PictureSize largestPictureIn(int width, int height);
+// The drawable size of the window in pixels (0x0 without one, or off-screen).
+PictureSize windowDrawableSize();
+// The size of the display the window is on (0x0 without one, or off-screen).
+PictureSize displaySize();
+// While on, every swapBuffers that finds the window's size changed makes the
+// picture again at the largest 4:3 size in it (the next frame is drawn at
+// that size). Off by default, and nothing happens off-screen.
+void setPictureFollowsWindow(bool follow);
 
 // Starts the video subsystem. Falls back to the offscreen driver when the
 // machine has no display; says so once on standard output.
@@ -36,7 +66,7 @@ bool isFullscreen();
 bool windowHasGlSurface(); // the window can carry an OpenGL context
 bool glLibraryReady();     // the GL driver is loaded and offers a usable configuration
 bool createContext();  // compatibility context, double-buffered, depth >= 16, 1-bit stencil
-bool makeCurrent();    // also creates and binds the 640x480 picture target
+bool makeCurrent();    // also creates and binds the picture target
 // True when the picture target has at least these depth and stencil bits.
 bool pictureHasFormat(int depthBits, int stencilBits);
 bool releaseCurrent(); // no context current any more
@@ -57,10 +87,10 @@ void shutdownVideo();
 bool hasWindow();
 bool hasContext();
 
-// Binds the 640x480 picture target for drawing and reading again (the window
+// Binds the picture target for drawing and reading again (the window
 // context's default framebuffer as far as the show is concerned).
 void bindPictureTarget();
-// A second 640x480 picture target like the first, so that one frame can be
+// A second picture target like the first, so that one frame can be
 // drawn while the driver still draws, or a reader reads, the one before.
 // Needs the context current; false when it cannot be made.
 bool createSecondPicture();
