@@ -327,7 +327,7 @@ struct Rect {
     int left, top, width, height;
 };
 
-// Where a 640x480 picture goes in a width x height window: as large as fits,
+// Where a 4:3 picture goes in a width x height window: as large as fits,
 // aspect kept, centred (the rounding of the display layer).
 Rect fitted(int width, int height)
 {
@@ -564,6 +564,14 @@ TEST_P(RealDisplay, ShowsTheWholePictureScaledCentredBetweenBlackBars)
                                           << " s; what was shown is in " << folder << "/shown.png";
     long lit = litBarPixels(shot, place);
     EXPECT_EQ(lit, 0) << "the bars around the picture are not black";
+    // Full screen draws the largest 4:3 picture the screen holds, shown 1:1
+    // (1280x720 holds 960x720); a 640x480 one says nothing.
+    if (!windowed && !(place.width == 640 && place.height == 480)) {
+        const std::string drawing = "quorvex: drawing a " + std::to_string(place.width) + "x" +
+                                    std::to_string(place.height) + " picture";
+        EXPECT_NE(readFile(folder + "/show.log").find(drawing), std::string::npos)
+            << readFile(folder + "/show.log");
+    }
     std::printf("real display %s: picture at (%d, %d) %dx%d, likeness %.3f to the frame tool's at "
                 "%.2f s; %ld lit pixels in the bars\n",
                 c.what, place.left, place.top, place.width, place.height, m.likeness,
