@@ -122,6 +122,9 @@ void ShadowLight::endShadowPass(PBuffer& pbuffer)
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_POLYGON_OFFSET_FILL);
+    // The buffer's other users draw over all of it, which may be larger
+    // than the map (it is scaled with the picture, the map is not).
+    glViewport(0, 0, pbuffer.width, pbuffer.height);
     pbuffer.restoreWindow();
 }
 

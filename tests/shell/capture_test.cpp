@@ -2,6 +2,7 @@
 // limit and clock, and the show recording itself with option m -- every file
 // read back through FFmpeg's own demuxer and decoders.
 #include "platform/media/AviWriter.h"
+#include "platform/sdl/Display.h"
 #include "shell/Capture.h"
 #include "shell/Keys.h"
 #include "shell/MainLoop.h"
@@ -257,6 +258,62 @@ TEST_F(CaptureStep, RecordsAtMostTwentyFramesPerSecondOfShowTimeAndKeepsItsTimeO
         renderFrame(shell);
     EXPECT_FALSE(shell.captureOn);
     EXPECT_EQ(readAll(shell.capture.fileName), closed);
+}
+
+// Draws a white quad over the design's top-right quarter on black.
+struct QuarterFrame : Effect {
+    int render(float) override
+    {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 640, 480, 0, 0, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor4f(1, 1, 1, 1);
+        glRecti(320, 0, 640, 240);
+        return 0;
+    }
+};
+
+// A picture larger than 640x480 is recorded at its own size, whole and
+// upright, and keeps that size while the file is open.
+TEST_F(CaptureStep, RecordsThePictureAtItsOwnSize)
+{
+    const std::string folder = freshFolder("capture-size");
+    ASSERT_TRUE(platform::setPictureSize(1280, 960));
+    platform::bindPictureTarget();
+    glViewport(0, 0, 1280, 960);
+    ShellState shell;
+    ShowClock clock;
+    shell.clock = &clock;
+    shell.capture.fileName = folder + "/quorvex.avi";
+    QuarterFrame effect;
+    shell.currentEffect = &effect;
+    testing::internal::CaptureStdout();
+    openCapture(shell);
+    shell.captureOn = true;
+    while (shell.capture.recorded < 2)
+        renderFrame(shell);
+    closeCapture(shell);
+    std::fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    platform::setPictureSize(640, 480);
+
+    MediaFile file = readMedia(shell.capture.fileName, {0, 1});
+    ASSERT_TRUE(file.readable) << file.error;
+    ASSERT_EQ(file.streams.size(), 1u);
+    EXPECT_EQ(file.streams[0].width, 1280);
+    EXPECT_EQ(file.streams[0].height, 960);
+    ASSERT_EQ(file.streams[0].pictures.size(), 2u);
+    const std::vector<unsigned char>& rgb = file.streams[0].pictures[1];
+    auto level = [&](int x, int y) { return rgb[(size_t(y) * 1280 + x) * 3]; };
+    EXPECT_EQ(level(1279, 0), 255);   // top right: the quad
+    EXPECT_EQ(level(641, 479), 255);
+    EXPECT_EQ(level(638, 479), 0);    // left of it
+    EXPECT_EQ(level(641, 481), 0);    // below it
+    EXPECT_EQ(level(0, 959), 0);
 }
 
 // A capture that cannot be recorded -- a folder in the way, another show
