@@ -26,6 +26,17 @@ using testsupport::readPngFile;
 
 namespace {
 
+// Under the sanitizers llvmpipe draws on one thread and everything runs
+// several times slower: the runs take a coarser time step (the same for
+// both sizes, so their pictures stay comparable) and one moment a scene.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+const std::string kStep = " --step 0.1";
+#else
+constexpr bool kSanitized = false;
+const std::string kStep = "";
+#endif
+
 // The picture shrunk by a whole factor, each pixel the rounded mean of
 // factor x factor.
 Picture areaAverage(const Picture& full, int factor)
@@ -119,9 +130,11 @@ class AtTwiceTheSize : public testing::TestWithParam<Moments> {};
 
 TEST_P(AtTwiceTheSize, LooksAsAt640x480)
 {
-    const Moments& m = GetParam();
+    Moments m = GetParam();
+    if (kSanitized)
+        m.times.resize(1);
     const std::string folder = testsupport::freshFolder(std::string("size-") + m.name);
-    const std::string common = "--scene " + std::to_string(m.scene) + " --at " + timeList(m.times);
+    const std::string common = "--scene " + std::to_string(m.scene) + " --at " + timeList(m.times) + kStep;
     auto small = testsupport::runFrameTool(common + " --out " + folder + "/640");
     ASSERT_EQ(small.status, 0) << small.output;
     auto large = testsupport::runFrameTool(common + " --size 1280x960 --out " + folder + "/1280");
@@ -155,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(PictureSize, AtTwiceTheSize, testing::ValuesIn(kMoments
 TEST(PictureSize, TheEsPathScalesAsTheDesktopDoes)
 {
     const std::string folder = testsupport::freshFolder("size-es");
-    const std::string common = "--scene 0 --at 2.000,8.000 --size 1280x960";
+    const std::string common = "--scene 0 --at 2.000,8.000 --size 1280x960" + kStep;
     auto desktop = testsupport::runFrameTool(common + " --out " + folder + "/desktop");
     ASSERT_EQ(desktop.status, 0) << desktop.output;
     setenv("QUORVEX_GL", "es3", 1);
@@ -302,7 +315,7 @@ TEST(PictureSize, TextIsSharperDrawnAt1080ThanScaledUp)
     const std::string folder = testsupport::freshFolder("size-text");
     for (const auto& [scene, t] : {std::pair<int, const char*>{4, "62.000"}, {5, "90.550"}}) {
         SCOPED_TRACE(std::string("at ") + t + " s");
-        const std::string common = "--scene " + std::to_string(scene) + " --at " + t;
+        const std::string common = "--scene " + std::to_string(scene) + " --at " + t + kStep;
         auto small = testsupport::runFrameTool(common + " --out " + folder + "/640");
         ASSERT_EQ(small.status, 0) << small.output;
         auto large = testsupport::runFrameTool(common + " --size 1440x1080 --out " + folder + "/1440");
