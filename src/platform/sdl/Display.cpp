@@ -28,6 +28,7 @@ int windowedWidth = kPictureWidth, windowedHeight = kPictureHeight; // the windo
 PictureSize chosenPicture = {kPictureWidth, kPictureHeight}; // pixels
 bool followWindow = false;
 PictureSize followedWindow = {0, 0}; // the window size the picture was last fitted to
+PictureSize presentedWindow = {0, 0}; // the window's size at the last present
 
 // The 640x480 picture: a framebuffer object in the window's context, and a
 // second one once asked for; `picture` is the one drawn into now.
@@ -354,6 +355,7 @@ void presentPicture()
 {
     int width = 0, height = 0;
     realWindowSize(width, height);
+    presentedWindow = {width, height};
     const int pictureWidth = chosenPicture.width, pictureHeight = chosenPicture.height;
     int shownWidth = width, shownHeight = width * pictureHeight / pictureWidth;
     if (shownHeight > height) {
@@ -431,7 +433,7 @@ static void pictureToWindow()
 {
     if (!followWindow || offscreen)
         return;
-    const PictureSize now = windowDrawableSize();
+    const PictureSize now = presentedWindow;
     if (now.width <= 0 || now.height <= 0 ||
         (now.width == followedWindow.width && now.height == followedWindow.height))
         return;
