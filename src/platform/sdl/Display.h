@@ -29,9 +29,10 @@ struct PictureSize {
 PictureSize pictureSize();
 // Chooses the picture's size: the largest 4:3 one within width x height
 // (largestPictureIn), and within the driver's limit, which is applied once
-// the context exists (said in one line when it cuts the size). Before makeCurrent it only records the
-// size; with the picture made it makes the picture target(s) again at the
-// new size (their contents are lost). False when the target cannot be made.
+// the context exists (said in one line when it cuts the size). Before
+// makeCurrent it only records the size; with the picture made it makes the
+// picture target(s) again at the new size (their contents are lost). False
+// when the target cannot be made.
 bool setPictureSize(int width, int height);
 // The largest 4:3 picture with even sides that fits width x height
 // (640x480 for 800x480, 1440x1080 for 1920x1080); at least 8x6.
