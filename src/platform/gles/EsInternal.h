@@ -70,7 +70,7 @@ struct Program {
     GLint registers = -1; // qx_c of a vertex program
     GLint offsetMatrix = -1; // qx_offsetMatrix of a texture shader
     GLint viewportSize = -1, lineWidth = -1; // wide lines under a vertex program
-    GLint modelview, projection, normalMatrix, pointSize, alphaRef, fogColour, fogParameters;
+    GLint modelview, projection, modelviewProjection, normalMatrix, pointSize, alphaRef, fogColour, fogParameters;
     GLint matAmbient, matDiffuse, matSpecular, matEmission, modelAmbient, shininess;
     GLint lightPosition, lightAmbient, lightDiffuse, lightSpecular, lightSpot, lightAttenuation;
     GLint textureMatrix[kTextureUnits], texGenPlane[kTextureUnits], sampler[kTextureUnits];

@@ -192,6 +192,7 @@ const Program& programFor(const ProgramKey& key)
     p.lineWidth = at("qx_lineWidth");
     p.modelview = at("qx_modelview");
     p.projection = at("qx_projection");
+    p.modelviewProjection = at("qx_modelviewProjection");
     p.normalMatrix = at("qx_normalMatrix");
     p.pointSize = at("qx_pointSize");
     p.alphaRef = at("qx_alphaRef");
@@ -305,6 +306,7 @@ ProgramKey keyFor(const ContextState& s, Primitive kind)
         key.normalize = a.enable.normalize;
         key.separateSpecular = a.lighting.separateSpecular;
         key.localViewer = a.lighting.localViewer;
+        key.flatLighting = a.lighting.shadeModel == GL_FLAT;
     }
     if (a.enable.fog) {
         key.fogMode = a.fog.mode;
@@ -364,6 +366,10 @@ void setUniforms(const ContextState& s, const Program& p, const ProgramKey& key)
         es.Uniform4fv(p.offsetMatrix, kTextureUnits, &offsetMatrices[0][0]);
     es.UniformMatrix4fv(p.modelview, 1, GL_FALSE, s.modelview.back().m);
     es.UniformMatrix4fv(p.projection, 1, GL_FALSE, s.projection.back().m);
+    // The clip position through the product of the two, as the desktop's
+    // fixed function transforms it: the same depths to the last bit, which
+    // outlines drawn with GL_EQUAL over the faces depend on.
+    es.UniformMatrix4fv(p.modelviewProjection, 1, GL_FALSE, (s.projection.back() * s.modelview.back()).m);
     es.Uniform1f(p.pointSize, a.pointSize);
     if (key.alphaFunc != GL_ALWAYS)
         es.Uniform1f(p.alphaRef, a.colour.alphaRef);
