@@ -209,6 +209,18 @@ void project(const ContextState& s, const StreamVertex& v, float out[4])
                  mvp.m[12 + r] * v.position[3];
 }
 
+// The vertex at `t` of the way from `from` to `to`, every attribute alike.
+StreamVertex mix(const StreamVertex& from, const StreamVertex& to, float t)
+{
+    StreamVertex out;
+    const float* p = reinterpret_cast<const float*>(&from);
+    const float* q = reinterpret_cast<const float*>(&to);
+    float* o = reinterpret_cast<float*>(&out);
+    for (size_t k = 0; k < sizeof(StreamVertex) / sizeof(float); ++k)
+        o[k] = p[k] + (q[k] - p[k]) * t;
+    return out;
+}
+
 // One end of the wide line from `from` to `to` (clip positions a and b), moved
 // along the line where the desktop's rasteriser moves it (WideLineEnds.h):
 // every attribute is taken at that place of the segment, so the line's
@@ -230,13 +242,27 @@ StreamVertex endAlong(const StreamVertex& from, const StreamVertex& to, const fl
     // space (perspective: screen and clip fractions differ).
     const float screen = (atEnd ? 1.0f : 0.0f) + (moveX * dx + moveY * dy) / length2;
     const float clip = screen * a[3] / (screen * a[3] + (1 - screen) * b[3]);
-    StreamVertex out;
-    const float* p = reinterpret_cast<const float*>(&from);
-    const float* q = reinterpret_cast<const float*>(&to);
-    float* o = reinterpret_cast<float*>(&out);
-    for (size_t k = 0; k < sizeof(StreamVertex) / sizeof(float); ++k)
-        o[k] = p[k] + (q[k] - p[k]) * clip;
-    return out;
+    return mix(from, to, clip);
+}
+
+// Cuts the segment to the part between the near and far planes (the
+// desktop clips a line before widening it; widened first, an end behind the
+// eye would turn the parallelogram inside out). False when nothing is left.
+bool clipToDepth(const ContextState& s, StreamVertex& from, StreamVertex& to)
+{
+    for (float side : {1.0f, -1.0f}) { // near: z + w >= 0, far: w - z >= 0
+        float a[4], b[4];
+        project(s, from, a);
+        project(s, to, b);
+        const float da = a[3] + side * a[2], db = b[3] + side * b[2];
+        if (da < 0 && db < 0)
+            return false;
+        if (da < 0)
+            from = mix(from, to, da / (da - db));
+        else if (db < 0)
+            to = mix(from, to, da / (da - db));
+    }
+    return true;
 }
 
 // Line segments (pairs of vertices) as GL draws them at the current width.
@@ -265,6 +291,8 @@ void emitLines(std::vector<StreamVertex>& pairs)
     std::vector<StreamVertex> quads;
     quads.reserve(pairs.size() * 3);
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        if (!clipToDepth(s, pairs[i], pairs[i + 1]))
+            continue;
         float a[4], b[4];
         project(s, pairs[i], a);
         project(s, pairs[i + 1], b);

@@ -84,4 +84,37 @@ LineEndShift wideLineEnds(float x1, float y1, float x2, float y2)
     return shift;
 }
 
+// Line for line the function above.
+const char* const kWideLineEndsGlsl = R"(
+float qx_sign(float v) { return v >= 0.0 ? 1.0 : -1.0; }
+vec4 qx_wideLineEnds(vec2 p1, vec2 p2)
+{
+    p1.y = -p1.y; p2.y = -p2.y;
+    float dx = p1.x - p2.x, dy = p1.y - p2.y;
+    bool yMajor = !(abs(dx) >= abs(dy));
+    if (yMajor) { p1 = p1.yx; p2 = p2.yx; float t = dx; dx = dy; dy = t; }
+    if (dx == 0.0) return vec4(0.0);
+    float slope = dy / dx;
+    float x1diff = p1.x - floor(p1.x) - 0.5, y1diff = p1.y - floor(p1.y) - 0.5;
+    float x2diff = p2.x - floor(p2.x) - 0.5, y2diff = p2.y - floor(p2.y) - 0.5;
+    if (y2diff == -0.5 && dy < 0.0) y2diff = 0.5;
+    bool drawStart, drawEnd;
+    if (abs(x1diff) + abs(y1diff) < 0.5) drawStart = true;
+    else if (qx_sign(x1diff) == qx_sign(-dx)) drawStart = false;
+    else if (qx_sign(-y1diff) != qx_sign(dy)) drawStart = true;
+    else { float c = fract(p1.y) + x1diff * slope; drawStart = c < 1.0 && c > 0.0; }
+    if (abs(x2diff) + abs(y2diff) < 0.5) drawEnd = false;
+    else if (qx_sign(x2diff) != qx_sign(-dx)) drawEnd = false;
+    else if (qx_sign(-y2diff) == qx_sign(dy)) drawEnd = true;
+    else { float c = fract(p2.y) + x2diff * slope; drawEnd = c < 1.0 && c > 0.0; }
+    bool drawnStart = qx_sign(-x1diff) != qx_sign(dx);
+    bool drawnEnd = qx_sign(x2diff) == qx_sign(-dx) || x2diff == 0.0;
+    float towards = dx < 0.0 ? -0.5 : 0.5;
+    float s = drawnStart != drawStart ? -x1diff + towards : 0.0;
+    float e = drawnEnd != drawEnd ? -x2diff + towards : 0.0;
+    vec4 shift = yMajor ? vec4(s * slope, s, e * slope, e) : vec4(s, s * slope, e, e * slope);
+    return vec4(shift.x, -shift.y, shift.z, -shift.w);
+}
+)";
+
 } // namespace gles

@@ -20,4 +20,9 @@ struct LineEndShift {
 // pixel centres at .5.
 LineEndShift wideLineEnds(float x1, float y1, float x2, float y2);
 
+// The same in GLSL ES 3.00, for wide lines whose window positions only a
+// vertex shader knows: `vec4 qx_wideLineEnds(vec2 start, vec2 end)` gives
+// (startX, startY, endX, endY).
+extern const char* const kWideLineEndsGlsl;
+
 } // namespace gles
