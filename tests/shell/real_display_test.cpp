@@ -171,6 +171,10 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
             entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
             entry.rfind("LP_NUM_THREADS=", 0) == 0)
             continue;
+        // A variable `extra` sets replaces the test's own.
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::any_of(extra.begin(), extra.end(), [&name](const std::string& x) { return x.rfind(name, 0) == 0; }))
+            continue;
         env.push_back(entry);
     }
     env.insert(env.end(), extra.begin(), extra.end());
@@ -1027,8 +1031,15 @@ TEST(RealDisplayEs, TheShowOnOpenGlEsShowsItsPictureAndQuitsCleanly)
         ASSERT_FALSE(candidates().empty());
     }
 
+    // Under the sanitizers the show's leaks are not judged here: on a real
+    // display SDL loads the X and D-Bus libraries, whose allocations at exit
+    // LeakSanitizer finds in modules already unloaded and cannot name. The
+    // off-screen ES tests check the show's own memory with leak detection on.
+    std::vector<std::string> environment = {"QUORVEX_GL=es3"};
+    if (kSanitized)
+        environment.push_back("LSAN_OPTIONS=detect_leaks=0");
     Child show;
-    ASSERT_TRUE(startShow(show, server, {}, folder, {"QUORVEX_GL=es3"}));
+    ASSERT_TRUE(startShow(show, server, {}, folder, environment));
     const Rect place = fitted(1280, 720);
     const auto deadline = Clock::now() + std::chrono::seconds(kSanitized ? 240 : 90);
     Match match;

@@ -201,9 +201,8 @@ void addToBatch(Primitive kind, bool wideLines, const StreamVertex* v, size_t n,
         otherEnds.insert(otherEnds.end(), others, others + n);
 }
 
-void project(const ContextState& s, const StreamVertex& v, float out[4])
+void project(const Mat4f& mvp, const StreamVertex& v, float out[4])
 {
-    Mat4f mvp = s.projection.back() * s.modelview.back();
     for (int r = 0; r < 4; ++r)
         out[r] = mvp.m[r] * v.position[0] + mvp.m[4 + r] * v.position[1] + mvp.m[8 + r] * v.position[2] +
                  mvp.m[12 + r] * v.position[3];
@@ -248,12 +247,12 @@ StreamVertex endAlong(const StreamVertex& from, const StreamVertex& to, const fl
 // Cuts the segment to the part between the near and far planes (the
 // desktop clips a line before widening it; widened first, an end behind the
 // eye would turn the parallelogram inside out). False when nothing is left.
-bool clipToDepth(const ContextState& s, StreamVertex& from, StreamVertex& to)
+bool clipToDepth(const Mat4f& mvp, StreamVertex& from, StreamVertex& to)
 {
     for (float side : {1.0f, -1.0f}) { // near: z + w >= 0, far: w - z >= 0
         float a[4], b[4];
-        project(s, from, a);
-        project(s, to, b);
+        project(mvp, from, a);
+        project(mvp, to, b);
         const float da = a[3] + side * a[2], db = b[3] + side * b[2];
         if (da < 0 && db < 0)
             return false;
@@ -288,14 +287,15 @@ void emitLines(std::vector<StreamVertex>& pairs)
     }
     const int* vp = s.attrib.viewport.viewport;
     float vw = float(std::max(vp[2], 1)), vh = float(std::max(vp[3], 1));
+    const Mat4f mvp = s.projection.back() * s.modelview.back();
     std::vector<StreamVertex> quads;
     quads.reserve(pairs.size() * 3);
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        if (!clipToDepth(s, pairs[i], pairs[i + 1]))
+        if (!clipToDepth(mvp, pairs[i], pairs[i + 1]))
             continue;
         float a[4], b[4];
-        project(s, pairs[i], a);
-        project(s, pairs[i + 1], b);
+        project(mvp, pairs[i], a);
+        project(mvp, pairs[i + 1], b);
         if (a[3] == 0 || b[3] == 0)
             continue;
         float dx = (b[0] / b[3] - a[0] / a[3]) * vw, dy = (b[1] / b[3] - a[1] / a[3]) * vh;
