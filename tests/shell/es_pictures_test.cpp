@@ -64,13 +64,14 @@ struct Moments {
     std::vector<const char*> times; // timeline times, as the frame tool names its pictures
     // Moments whose share of pixels far off may reach 2 % (see kMoments).
     std::vector<const char*> outlinedByDepth = {};
+    const char* step = nullptr; // the frame tool's step, when not its default
 };
 
 // The benchmark moments of every scene and more of each, at their heaviest
 // effects: the intro's words, logo and floor (scene 0); the line cube and its
-// screen copies (2); the tunnel drawn in a pbuffer, and its distortion flash
-// at 48 s (3); the greets' rings and cards (4), all in one run from the
-// start; the plane's landscape, white beams (wide lines into the eye) and
+// screen copies (2), in one run from the start; the tunnel drawn in a
+// pbuffer, and its distortion flash at 48 s (3), and the greets' rings and
+// cards (4); the plane's landscape, white beams (wide lines into the eye) and
 // its DXT1 scroller (1); the credits' pillars lit by the shadow-mapped spot
 // (5); the swarm on the terrain, with and without fog, its legs wide lines
 // drawn by a vertex program (6); the tentacles (a vertex program), the
@@ -82,15 +83,17 @@ struct Moments {
 // depth, which the desktop's line rasteriser and the two triangles of the
 // ES path compute each in their own way. At 88 and 95 s that leaves 1.2 to
 // 1.7 % of the pixels off, along the pillars' edges only.
-// Each run is a test of its own, so each stays within a test's time under
-// the sanitizers too.
+// Each run is a test of its own, and the long ones take coarser steps (the
+// same on both paths), so each stays within a test's time under the
+// sanitizers too.
 const Moments kMoments[] = {
+    {"FromTheStart", -1, {"2.000", "8.000", "12.000", "14.000", "30.000", "36.000", "42.000"}},
     {"Plane", 1, {"18.000", "22.000", "26.000"}},
-    {"FromTheStart", -1, {"2.000", "8.000", "12.000", "14.000", "30.000", "36.000", "42.000", "45.000",
-                          "48.000", "50.000", "56.000", "62.000", "66.500", "72.000"}},
+    {"TunnelAndGreets", 3, {"45.000", "48.000", "50.000", "56.000", "62.000", "66.500", "72.000"}},
     {"Credits", 5, {"80.000", "84.000", "88.000", "95.000"}, {"88.000", "95.000"}},
-    {"Bugs", 6, {"106.000", "115.000", "121.600", "130.000", "140.000"}},
-    {"End", 7, {"155.000", "160.000", "161.000", "170.000", "180.000", "190.000", "200.000"}},
+    {"Bugs", 6, {"106.000", "115.000", "121.600", "130.000", "140.000"}, {}, "0.04"},
+    {"End", 7, {"155.000", "160.000", "161.000", "170.000"}},
+    {"EndLate", 7, {"180.000", "190.000", "200.000"}, {}, "0.04"},
 };
 
 class EsScenes : public testing::TestWithParam<Moments> {
@@ -107,7 +110,9 @@ TEST_P(EsScenes, LookAsOnTheDesktop)
     std::string list;
     for (const char* t : moments.times)
         list += std::string(list.empty() ? "" : ",") + t;
-    const std::string start = moments.scene < 0 ? "" : "--scene " + std::to_string(moments.scene) + " ";
+    std::string start = moments.scene < 0 ? "" : "--scene " + std::to_string(moments.scene) + " ";
+    if (moments.step)
+        start += std::string("--step ") + moments.step + " ";
     const std::string desktop = testsupport::freshFolder("es-desktop");
     const std::string es = testsupport::freshFolder("es-es3");
     auto onDesktop = runOnPath(false, start + "--at " + list + " --out " + desktop);
