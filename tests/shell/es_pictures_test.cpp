@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -46,23 +47,14 @@ Agreement compare(const Picture& a, const Picture& b)
     return result;
 }
 
-// Mesa's desktop driver compresses a texture uploaded as DXT1 itself; ES 3.0
-// cannot, so the ES path keeps such a texture (the plane's scroller) plain.
-// The desktop run of that scene is made with the driver's DXT1 turned off.
-const char* const kWithoutDxt1 = "-GL_EXT_texture_compression_s3tc -GL_EXT_texture_compression_dxt1 "
-                                 "-GL_ANGLE_texture_compression_dxt3 -GL_ANGLE_texture_compression_dxt5";
-
-testsupport::FrameRun runOnPath(bool es, const std::string& arguments, bool withoutDxt1 = false)
+testsupport::FrameRun runOnPath(bool es, const std::string& arguments)
 {
     if (es)
         setenv("QUORVEX_GL", "es3", 1);
     else
         unsetenv("QUORVEX_GL");
-    if (withoutDxt1)
-        setenv("MESA_EXTENSION_OVERRIDE", kWithoutDxt1, 1);
     auto run = testsupport::runFrameTool(arguments);
     unsetenv("QUORVEX_GL");
-    unsetenv("MESA_EXTENSION_OVERRIDE");
     return run;
 }
 
@@ -70,24 +62,38 @@ struct Moments {
     const char* name; // names the test case
     int scene;        // where the run starts; -1: the start of the show
     std::vector<const char*> times; // timeline times, as the frame tool names its pictures
-    bool desktopWithoutDxt1 = false;
+    // Moments whose share of pixels far off may reach 2 % (see kMoments).
+    std::vector<const char*> outlinedByDepth = {};
+    const char* step = nullptr; // the frame tool's step, when not its default
 };
 
-// The benchmark moments of the scenes the ES path draws today, and more of
-// each: the intro's words, logo and floor (scene 0); the line cube and its
-// screen copies (2); the tunnel drawn in a pbuffer (3); the greets' rings and
-// cards (4), all in one run from the start; the swarm on the terrain, with
-// and without fog, its legs wide lines drawn by a vertex program (6); the
-// tentacles, drawn by a vertex program (7); the plane's landscape and
-// scroller, against a desktop that does not compress the scroller (1).
-// Each run is a test of its own, so each stays within a test's time under
-// the sanitizers too.
+// The benchmark moments of every scene and more of each, at their heaviest
+// effects: the intro's words, logo and floor (scene 0); the line cube and its
+// screen copies (2), in one run from the start; the tunnel drawn in a
+// pbuffer, and its distortion flash at 48 s (3), and the greets' rings and
+// cards (4); the plane's landscape, white beams (wide lines into the eye) and
+// its DXT1 scroller (1); the credits' pillars lit by the shadow-mapped spot
+// (5); the swarm on the terrain, with and without fog, its legs wide lines
+// drawn by a vertex program (6); the tentacles (a vertex program), the
+// screens and the texture-shader distortion at 161 s (7).
+//
+// The credits' outlines are 8-pixel lines drawn with GL_EQUAL against the
+// pillars' depths, their planes almost those of the faces behind: which of
+// their pixels pass depends on the last bit of the line's interpolated
+// depth, which the desktop's line rasteriser and the two triangles of the
+// ES path compute each in their own way. At 88 and 95 s that leaves 1.2 to
+// 1.7 % of the pixels off, along the pillars' edges only.
+// Each run is a test of its own, and the long ones take coarser steps (the
+// same on both paths), so each stays within a test's time under the
+// sanitizers too.
 const Moments kMoments[] = {
-    {"Plane", 1, {"22.000", "26.000"}, true},
-    {"FromTheStart", -1, {"2.000", "8.000", "12.000", "14.000", "30.000", "36.000", "42.000", "45.000",
-                          "50.000", "56.000", "62.000", "66.500", "72.000"}},
-    {"Bugs", 6, {"106.000", "115.000", "121.600", "130.000"}},
-    {"End", 7, {"160.000", "170.000", "180.000"}},
+    {"FromTheStart", -1, {"2.000", "8.000", "12.000", "14.000", "30.000", "36.000", "42.000"}},
+    {"Plane", 1, {"18.000", "22.000", "26.000"}},
+    {"TunnelAndGreets", 3, {"45.000", "48.000", "50.000", "56.000", "62.000", "66.500", "72.000"}},
+    {"Credits", 5, {"80.000", "84.000", "88.000", "95.000"}, {"88.000", "95.000"}},
+    {"Bugs", 6, {"106.000", "115.000", "121.600", "130.000", "140.000"}, {}, "0.04"},
+    {"End", 7, {"155.000", "160.000", "161.000", "170.000"}},
+    {"EndLate", 7, {"180.000", "190.000", "200.000"}, {}, "0.04"},
 };
 
 class EsScenes : public testing::TestWithParam<Moments> {
@@ -104,10 +110,12 @@ TEST_P(EsScenes, LookAsOnTheDesktop)
     std::string list;
     for (const char* t : moments.times)
         list += std::string(list.empty() ? "" : ",") + t;
-    const std::string start = moments.scene < 0 ? "" : "--scene " + std::to_string(moments.scene) + " ";
+    std::string start = moments.scene < 0 ? "" : "--scene " + std::to_string(moments.scene) + " ";
+    if (moments.step)
+        start += std::string("--step ") + moments.step + " ";
     const std::string desktop = testsupport::freshFolder("es-desktop");
     const std::string es = testsupport::freshFolder("es-es3");
-    auto onDesktop = runOnPath(false, start + "--at " + list + " --out " + desktop, moments.desktopWithoutDxt1);
+    auto onDesktop = runOnPath(false, start + "--at " + list + " --out " + desktop);
     auto onEs = runOnPath(true, start + "--at " + list + " --out " + es);
     ASSERT_EQ(onDesktop.status, 0) << onDesktop.output;
     ASSERT_EQ(onEs.status, 0) << onEs.output;
@@ -119,8 +127,13 @@ TEST_P(EsScenes, LookAsOnTheDesktop)
         ASSERT_EQ(b.width, 640);
         ASSERT_EQ(a.height, b.height);
         const Agreement agreement = compare(a, b);
+        const bool byDepth = std::find_if(moments.outlinedByDepth.begin(), moments.outlinedByDepth.end(),
+                                          [t](const char* o) { return std::string(o) == t; }) !=
+                             moments.outlinedByDepth.end();
+        std::printf("ES against the desktop at %s s: mean %.3f levels, %.3f %% of pixels more than 16 off\n", t,
+                    agreement.meanLevels, 100 * agreement.farShare);
         EXPECT_LE(agreement.meanLevels, 2.0);
-        EXPECT_LE(agreement.farShare, 0.01);
+        EXPECT_LE(agreement.farShare, byDepth ? 0.02 : 0.01);
         EXPECT_GT(agreement.lit, 0.005) << "the desktop picture is black: nothing is compared";
     }
     std::system(("rm -rf '" + desktop + "' '" + es + "'").c_str());

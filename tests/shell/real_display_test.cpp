@@ -109,12 +109,18 @@ struct Child {
         }
         return false;
     }
+    int exitStatus = -1; // waitpid's status once the child has ended
     bool running()
     {
         if (pid <= 0)
             return false;
         int status;
-        return waitpid(pid, &status, WNOHANG) == 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            exitStatus = status;
+            pid = -1;
+        }
+        return ended == 0;
     }
     void signal(int sig)
     {
@@ -164,6 +170,10 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
         if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
             entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
             entry.rfind("LP_NUM_THREADS=", 0) == 0)
+            continue;
+        // A variable `extra` sets replaces the test's own.
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::any_of(extra.begin(), extra.end(), [&name](const std::string& x) { return x.rfind(name, 0) == 0; }))
             continue;
         env.push_back(entry);
     }
@@ -279,15 +289,16 @@ testing::AssertionResult startWindowManager(Child& manager, const XServer& serve
 
 // The show on the server with these options, from the build folder.
 testing::AssertionResult startShow(Child& show, const XServer& server,
-                                   const std::vector<std::string>& options, const std::string& folder)
+                                   const std::vector<std::string>& options, const std::string& folder,
+                                   const std::vector<std::string>& environment = {})
 {
     std::vector<std::string> args = {QX_BUILD_DIR "/quorvex"};
     args.insert(args.end(), options.begin(), options.end());
     if (chdir(QX_BUILD_DIR) != 0)
         return testing::AssertionFailure() << "no build folder " << QX_BUILD_DIR;
-    if (!show.start(args,
-                    environmentWith({"DISPLAY=" + server.name, "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=2"}),
-                    folder + "/show.log"))
+    std::vector<std::string> env = {"DISPLAY=" + server.name, "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=2"};
+    env.insert(env.end(), environment.begin(), environment.end());
+    if (!show.start(args, environmentWith(env), folder + "/show.log"))
         return testing::AssertionFailure() << "the show cannot be started";
     return testing::AssertionSuccess();
 }
@@ -971,3 +982,146 @@ INSTANTIATE_TEST_SUITE_P(Desktops, RealDisplay, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
 
 } // namespace
+
+namespace {
+
+// The screen of `server` as ImageMagick's import grabs it, from outside the
+// show: RGB, or empty when import fails.
+Rgb grabWithImport(const XServer& server, const std::string& folder)
+{
+    Rgb out;
+    const std::string file = folder + "/import.png";
+    std::remove(file.c_str());
+    const std::string command = "import -display '" + server.name + "' -window root png:'" + file + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return out;
+    testsupport::Picture picture = testsupport::readPngFile(file);
+    if (picture.rgba.empty())
+        return out;
+    out.width = picture.width;
+    out.height = picture.height;
+    out.pixels.resize(size_t(out.width) * size_t(out.height) * 3);
+    for (size_t p = 0; p < size_t(out.width) * size_t(out.height); ++p)
+        for (int c = 0; c < 3; ++c)
+            out.pixels[p * 3 + c] = picture.rgba[p * 4 + c];
+    return out;
+}
+
+// Lines the show prints for GL errors (what gluErrorString says for each).
+bool reportsAGlError(const std::string& log)
+{
+    for (const char* text : {"invalid enumerant", "invalid value", "invalid operation", "stack overflow",
+                             "stack underflow", "out of memory", "invalid framebuffer operation", "GL error"})
+        if (log.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The show drawing through OpenGL ES 3.0 (QUORVEX_GL=es3) on a real X
+// server: full screen on a 1280x720 Xvfb, the screen grabbed from outside
+// with ImageMagick's import shows the frame tool's picture of the moment,
+// scaled to fit and centred between black bars; Escape, pressed through
+// XTest, ends the show with status 0 and no GL error in its output.
+TEST(RealDisplayEs, TheShowOnOpenGlEsShowsItsPictureAndQuitsCleanly)
+{
+    const std::string folder = testsupport::freshFolder("real-display-es3");
+    if (!Child::onPath("import"))
+        GTEST_SKIP() << "no real-display test here: ImageMagick's import is missing";
+    XServer server;
+    if (!server.start(1280, 720, folder))
+        GTEST_SKIP() << "no real-display test here: " << server.failure;
+    Display* display = server.display;
+    int event, error, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+    if (!kSanitized) {
+        ASSERT_FALSE(candidates().empty());
+    }
+
+    // Under the sanitizers the show's leaks are not judged here: on a real
+    // display SDL loads the X and D-Bus libraries, whose allocations at exit
+    // LeakSanitizer finds in modules already unloaded and cannot name. The
+    // off-screen ES tests check the show's own memory with leak detection on.
+    std::vector<std::string> environment = {"QUORVEX_GL=es3"};
+    if (kSanitized)
+        environment.push_back("LSAN_OPTIONS=detect_leaks=0");
+    Child show;
+    ASSERT_TRUE(startShow(show, server, {}, folder, environment));
+    const Rect place = fitted(1280, 720);
+    const auto deadline = Clock::now() + std::chrono::seconds(kSanitized ? 240 : 90);
+    Match match;
+    float closest = -1.0f;
+    float level = 0.0f;
+    while (show.running() && Clock::now() < deadline) {
+        Rgb shot = grabWithImport(server, folder);
+        if (shot.width == 1280 && shot.height == 720) {
+            std::vector<float> shown = thumbnail(shot.pixels.data(), shot.width, 3, place);
+            level = meanLevel(shown);
+            // Under the sanitizers the show's clock runs far ahead of its
+            // frames: a lit picture in its place is what is judged there.
+            if (kSanitized && level > 4.0f && litBarPixels(shot, place) == 0) {
+                match.index = 0;
+                break;
+            }
+            if (!kSanitized && level > 4.0f) {
+                Match m = bestMatch(shown);
+                closest = std::max(closest, m.likeness);
+                if (m.likeness >= kSamePicture) {
+                    match = m;
+                    EXPECT_EQ(litBarPixels(shot, place), 0) << "the bars around the picture are not black";
+                    break;
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_GE(match.index, 0) << "the show on OpenGL ES never appeared as it should (best likeness " << closest
+                              << ", mean level " << level << ")\n"
+                              << readFile(folder + "/show.log");
+    if (!kSanitized)
+        std::printf("real display on OpenGL ES: likeness %.3f to the frame tool's picture at %.2f s\n",
+                    match.likeness, match.index * kCandidateStep);
+
+    // Escape, as a player ends the show.
+    const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+    XTestFakeKeyEvent(display, escape, True, CurrentTime);
+    XTestFakeKeyEvent(display, escape, False, CurrentTime);
+    XSync(display, False);
+    const auto quitBy = Clock::now() + std::chrono::seconds(kSanitized ? 120 : 30);
+    while (show.running() && Clock::now() < quitBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(show.running()) << "Escape did not end the show";
+    const std::string log = readFile(folder + "/show.log");
+    EXPECT_TRUE(WIFEXITED(show.exitStatus) && WEXITSTATUS(show.exitStatus) == 0)
+        << "status " << show.exitStatus << "\n" << log;
+    EXPECT_FALSE(reportsAGlError(log)) << log;
+    EXPECT_EQ(log.find("neither es3 nor desktop"), std::string::npos) << log;
+}
+
+// The whole show on the OpenGL ES path under X (the frame tool on an Xvfb,
+// its context made through the X server rather than SDL's off-screen
+// driver), at quarter-second steps: it exits 0 with no GL error, and it did
+// draw through the display, not off-screen.
+TEST(RealDisplayEs, TheWholeShowPlaysUnderXWithoutAGlError)
+{
+    const std::string folder = testsupport::freshFolder("real-display-es3-show");
+    XServer server;
+    if (!server.start(640, 480, folder))
+        GTEST_SKIP() << "no real-display test here: " << server.failure;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string keptDriver = driver ? driver : "";
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("DISPLAY", server.name.c_str(), 1);
+    setenv("QUORVEX_GL", "es3", 1);
+    const testsupport::FrameRun run = testsupport::runFrameTool("--step 0.25 --at 208 --out '" + folder + "'");
+    unsetenv("QUORVEX_GL");
+    unsetenv("DISPLAY");
+    if (driver)
+        setenv("SDL_VIDEODRIVER", keptDriver.c_str(), 1);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(reportsAGlError(run.output)) << run.output;
+    EXPECT_EQ(run.output.find("playing off-screen"), std::string::npos) << run.output;
+    testsupport::Picture last = testsupport::readPngFile(folder + "/208.000.png");
+    EXPECT_EQ(last.width, 640) << "no picture at the end of the show";
+}

@@ -10,6 +10,7 @@
 //
 // The program a batch is drawn with comes from EsProgramSelection.cpp.
 #include "platform/gles/EsInternal.h"
+#include "platform/gles/WideLineEnds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,12 +201,67 @@ void addToBatch(Primitive kind, bool wideLines, const StreamVertex* v, size_t n,
         otherEnds.insert(otherEnds.end(), others, others + n);
 }
 
-void project(const ContextState& s, const StreamVertex& v, float out[4])
+void project(const Mat4f& mvp, const StreamVertex& v, float out[4])
 {
-    Mat4f mvp = s.projection.back() * s.modelview.back();
     for (int r = 0; r < 4; ++r)
         out[r] = mvp.m[r] * v.position[0] + mvp.m[4 + r] * v.position[1] + mvp.m[8 + r] * v.position[2] +
                  mvp.m[12 + r] * v.position[3];
+}
+
+// The vertex at `t` of the way from `from` to `to`, every attribute alike.
+StreamVertex mix(const StreamVertex& from, const StreamVertex& to, float t)
+{
+    StreamVertex out;
+    const float* p = reinterpret_cast<const float*>(&from);
+    const float* q = reinterpret_cast<const float*>(&to);
+    float* o = reinterpret_cast<float*>(&out);
+    for (size_t k = 0; k < sizeof(StreamVertex) / sizeof(float); ++k)
+        o[k] = p[k] + (q[k] - p[k]) * t;
+    return out;
+}
+
+// One end of the wide line from `from` to `to` (clip positions a and b), moved
+// along the line where the desktop's rasteriser moves it (WideLineEnds.h):
+// every attribute is taken at that place of the segment, so the line's
+// colours, coordinates and depths stay where they are on the desktop.
+StreamVertex endAlong(const StreamVertex& from, const StreamVertex& to, const float a[4], const float b[4],
+                      const int* vp, bool atEnd)
+{
+    const StreamVertex& plain = atEnd ? to : from;
+    if (!(a[3] > 0) || !(b[3] > 0))
+        return plain;
+    auto window = [vp](const float c[4], int axis) { return (c[axis] / c[3] + 1) * 0.5f * float(vp[2 + axis]) + float(vp[axis]); };
+    const float ax = window(a, 0), ay = window(a, 1), bx = window(b, 0), by = window(b, 1);
+    const LineEndShift shift = wideLineEnds(ax, ay, bx, by);
+    const float dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+    const float moveX = atEnd ? shift.endX : shift.startX, moveY = atEnd ? shift.endY : shift.startY;
+    if (!(length2 > 0) || (moveX == 0 && moveY == 0))
+        return plain;
+    // The place on the screen, then the same place on the segment in clip
+    // space (perspective: screen and clip fractions differ).
+    const float screen = (atEnd ? 1.0f : 0.0f) + (moveX * dx + moveY * dy) / length2;
+    const float clip = screen * a[3] / (screen * a[3] + (1 - screen) * b[3]);
+    return mix(from, to, clip);
+}
+
+// Cuts the segment to the part between the near and far planes (the
+// desktop clips a line before widening it; widened first, an end behind the
+// eye would turn the parallelogram inside out). False when nothing is left.
+bool clipToDepth(const Mat4f& mvp, StreamVertex& from, StreamVertex& to)
+{
+    for (float side : {1.0f, -1.0f}) { // near: z + w >= 0, far: w - z >= 0
+        float a[4], b[4];
+        project(mvp, from, a);
+        project(mvp, to, b);
+        const float da = a[3] + side * a[2], db = b[3] + side * b[2];
+        if (da < 0 && db < 0)
+            return false;
+        if (da < 0)
+            from = mix(from, to, da / (da - db));
+        else if (db < 0)
+            to = mix(from, to, da / (da - db));
+    }
+    return true;
 }
 
 // Line segments (pairs of vertices) as GL draws them at the current width.
@@ -231,12 +287,15 @@ void emitLines(std::vector<StreamVertex>& pairs)
     }
     const int* vp = s.attrib.viewport.viewport;
     float vw = float(std::max(vp[2], 1)), vh = float(std::max(vp[3], 1));
+    const Mat4f mvp = s.projection.back() * s.modelview.back();
     std::vector<StreamVertex> quads;
     quads.reserve(pairs.size() * 3);
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        if (!clipToDepth(mvp, pairs[i], pairs[i + 1]))
+            continue;
         float a[4], b[4];
-        project(s, pairs[i], a);
-        project(s, pairs[i + 1], b);
+        project(mvp, pairs[i], a);
+        project(mvp, pairs[i + 1], b);
         if (a[3] == 0 || b[3] == 0)
             continue;
         float dx = (b[0] / b[3] - a[0] / a[3]) * vw, dy = (b[1] / b[3] - a[1] / a[3]) * vh;
@@ -245,12 +304,16 @@ void emitLines(std::vector<StreamVertex>& pairs)
             oy = width / vh; // half the width, in normalised device units
         else
             ox = width / vw;
-        StreamVertex corner[4] = {pairs[i], pairs[i], pairs[i + 1], pairs[i + 1]};
+        const StreamVertex start = endAlong(pairs[i], pairs[i + 1], a, b, vp, false);
+        const StreamVertex end = endAlong(pairs[i], pairs[i + 1], a, b, vp, true);
+        StreamVertex corner[4] = {start, start, end, end};
         corner[0].offset[0] = -ox, corner[0].offset[1] = -oy;
         corner[1].offset[0] = ox, corner[1].offset[1] = oy;
         corner[2].offset[0] = -ox, corner[2].offset[1] = -oy;
         corner[3].offset[0] = ox, corner[3].offset[1] = oy;
-        const int order[6] = {0, 2, 3, 0, 3, 1};
+        // Both triangles end on the segment's last vertex, GL's provoking
+        // vertex of a line (flat colours are taken from it).
+        const int order[6] = {0, 2, 3, 1, 0, 3};
         for (int k : order)
             quads.push_back(corner[k]);
     }
@@ -299,6 +362,9 @@ void assemble(GLenum mode, const std::vector<StreamVertex>& v)
     }
     // Polygons: triangles (a, b, c), and for outlines which of their edges
     // are the primitive's own (quads and polygons show no inner diagonals).
+    // Each triangle ends on the primitive's provoking vertex (flat colours
+    // are the last vertex's), and quads are split along the diagonal the
+    // desktop's rasteriser splits them along: their pixels match.
     const GLenum polygonMode = s.attrib.polygon.modeFront;
     std::vector<StreamVertex> points;
     auto triangle = [&](size_t a, size_t b, size_t c, size_t provoking, unsigned edges) {
@@ -341,24 +407,24 @@ void assemble(GLenum mode, const std::vector<StreamVertex>& v)
         break;
     case GL_QUADS:
         for (size_t i = 0; i + 3 < n; i += 4) {
-            triangle(i, i + 1, i + 2, i + 3, 3);
-            triangle(i, i + 2, i + 3, i + 3, 6);
+            triangle(i, i + 1, i + 3, i + 3, 5);
+            triangle(i + 1, i + 2, i + 3, i + 3, 3);
         }
         break;
     case GL_QUAD_STRIP:
         for (size_t i = 0; i + 3 < n; i += 2) {
+            triangle(i + 2, i, i + 3, i + 3, 5);
             triangle(i, i + 1, i + 3, i + 3, 3);
-            triangle(i, i + 3, i + 2, i + 3, 6);
         }
         break;
     case GL_POLYGON:
         for (size_t i = 1; i + 1 < n; ++i) {
-            unsigned edges = 2;
-            if (i == 1)
-                edges |= 1;
+            unsigned edges = 1;
             if (i + 2 == n)
+                edges |= 2;
+            if (i == 1)
                 edges |= 4;
-            triangle(0, i, i + 1, 0, edges);
+            triangle(i, i + 1, 0, 0, edges);
         }
         break;
     default:

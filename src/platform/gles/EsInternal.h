@@ -69,8 +69,8 @@ struct Program {
     GLuint name = 0;
     GLint registers = -1; // qx_c of a vertex program
     GLint offsetMatrix = -1; // qx_offsetMatrix of a texture shader
-    GLint viewportSize = -1, lineWidth = -1; // wide lines under a vertex program
-    GLint modelview, projection, normalMatrix, pointSize, alphaRef, fogColour, fogParameters;
+    GLint viewportSize = -1, viewportOrigin = -1, lineWidth = -1; // wide lines under a vertex program
+    GLint modelview, projection, modelviewProjection, normalMatrix, pointSize, alphaRef, fogColour, fogParameters;
     GLint matAmbient, matDiffuse, matSpecular, matEmission, modelAmbient, shininess;
     GLint lightPosition, lightAmbient, lightDiffuse, lightSpecular, lightSpot, lightAttenuation;
     GLint textureMatrix[kTextureUnits], texGenPlane[kTextureUnits], sampler[kTextureUnits];

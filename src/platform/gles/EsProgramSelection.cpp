@@ -9,6 +9,7 @@
 
 #include "platform/gles/EsPrograms.h"
 #include "platform/gles/VertexProgramGlsl.h"
+#include "platform/gles/WideLineEnds.h"
 
 #include <algorithm>
 #include <array>
@@ -88,10 +89,29 @@ WideLineProgram makeWideLineProgram(const std::string& vp)
     if (main == std::string::npos || version == std::string::npos)
         return w;
     body.replace(main, 13, "void qx_run() {");
-    body.insert(version + 1, declarations + "uniform vec2 qx_viewportSize;\nuniform float qx_lineWidth;\n");
+    body.insert(version + 1, declarations + "uniform vec2 qx_viewportSize, qx_viewportOrigin;\nuniform float qx_lineWidth;\n" +
+                                 kWideLineEndsGlsl);
+    // The corners 0, 3 and 5 of the six are at the segment's start. Each end
+    // moves along the segment where the desktop's rasteriser moves it
+    // (WideLineEnds.h), in clip space so that depth moves with it.
     body += "void main() {\n" + fromOther +
             "    qx_run();\n    vec4 other = gl_Position;\n" + fromSelf +
             "    qx_run();\n"
+            "    int corner = gl_VertexID % 6;\n"
+            "    bool atStart = corner == 0 || corner == 3 || corner == 5;\n"
+            "    if (gl_Position.w > 0.0 && other.w > 0.0) {\n"
+            "        vec2 self = (gl_Position.xy / gl_Position.w * 0.5 + 0.5) * qx_viewportSize + qx_viewportOrigin;\n"
+            "        vec2 there = (other.xy / other.w * 0.5 + 0.5) * qx_viewportSize + qx_viewportOrigin;\n"
+            "        vec2 from = atStart ? self : there, to = atStart ? there : self;\n"
+            "        vec4 shift = qx_wideLineEnds(from, to);\n"
+            "        vec2 move = atStart ? shift.xy : shift.zw;\n"
+            "        vec2 along = to - from;\n"
+            "        if (dot(along, along) > 0.0 && move != vec2(0.0)) {\n"
+            "            float t = dot(move, along) / dot(along, along) * (atStart ? 1.0 : -1.0);\n"
+            "            float c = t * gl_Position.w / (t * gl_Position.w + (1.0 - t) * other.w);\n"
+            "            gl_Position = mix(gl_Position, other, c);\n"
+            "        }\n"
+            "    }\n"
             "    vec2 d = (other.xy / other.w - gl_Position.xy / gl_Position.w) * qx_viewportSize;\n"
             "    const float sides[6] = float[6](-1.0, -1.0, 1.0, -1.0, 1.0, 1.0);\n"
             "    vec2 offset = abs(d.x) >= abs(d.y) ? vec2(0.0, qx_lineWidth / qx_viewportSize.y)\n"
@@ -189,9 +209,11 @@ const Program& programFor(const ProgramKey& key)
     p.registers = at("qx_c");
     p.offsetMatrix = at("qx_offsetMatrix");
     p.viewportSize = at("qx_viewportSize");
+    p.viewportOrigin = at("qx_viewportOrigin");
     p.lineWidth = at("qx_lineWidth");
     p.modelview = at("qx_modelview");
     p.projection = at("qx_projection");
+    p.modelviewProjection = at("qx_modelviewProjection");
     p.normalMatrix = at("qx_normalMatrix");
     p.pointSize = at("qx_pointSize");
     p.alphaRef = at("qx_alphaRef");
@@ -305,6 +327,7 @@ ProgramKey keyFor(const ContextState& s, Primitive kind)
         key.normalize = a.enable.normalize;
         key.separateSpecular = a.lighting.separateSpecular;
         key.localViewer = a.lighting.localViewer;
+        key.flatLighting = a.lighting.shadeModel == GL_FLAT;
     }
     if (a.enable.fog) {
         key.fogMode = a.fog.mode;
@@ -358,12 +381,17 @@ void setUniforms(const ContextState& s, const Program& p, const ProgramKey& key)
         setProgramRegisters(s, p);
     if (p.viewportSize >= 0) {
         es.Uniform2f(p.viewportSize, float(std::max(a.viewport.viewport[2], 1)), float(std::max(a.viewport.viewport[3], 1)));
+        es.Uniform2f(p.viewportOrigin, float(a.viewport.viewport[0]), float(a.viewport.viewport[1]));
         es.Uniform1f(p.lineWidth, a.lineWidth);
     }
     if (key.textureShader && p.offsetMatrix >= 0)
         es.Uniform4fv(p.offsetMatrix, kTextureUnits, &offsetMatrices[0][0]);
     es.UniformMatrix4fv(p.modelview, 1, GL_FALSE, s.modelview.back().m);
     es.UniformMatrix4fv(p.projection, 1, GL_FALSE, s.projection.back().m);
+    // The clip position through the product of the two, as the desktop's
+    // fixed function transforms it: the same depths to the last bit, which
+    // outlines drawn with GL_EQUAL over the faces depend on.
+    es.UniformMatrix4fv(p.modelviewProjection, 1, GL_FALSE, (s.projection.back() * s.modelview.back()).m);
     es.Uniform1f(p.pointSize, a.pointSize);
     if (key.alphaFunc != GL_ALWAYS)
         es.Uniform1f(p.alphaRef, a.colour.alphaRef);

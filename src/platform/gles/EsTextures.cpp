@@ -4,6 +4,7 @@
 //
 // The unpack state is the show's, mirrored (EsStateMirror.cpp); uploads
 // that need their own send it again afterwards.
+#include "platform/gles/Dxt1.h"
 #include "platform/gles/EsInternal.h"
 
 #include <algorithm>
@@ -340,7 +341,12 @@ QX_ES_API(void, TexImage2D, (GLenum target, GLint level, GLint internalFormat, G
     if (!pixels) {
         uploadPacked(level, internal, width, height, nativeFmt, GL_UNSIGNED_BYTE, nullptr);
     } else {
-        std::vector<unsigned char> packed = fromRgba(toRgba(width, height, format, pixels), baseOf(internalFormat));
+        std::vector<unsigned char> rgba = toRgba(width, height, format, pixels);
+        if (internalFormat == GL_COMPRESSED_RGB_S3TC_DXT1_EXT && width > 0 && height > 0)
+            // Stored as the desktop driver stores it: compressed to DXT1
+            // (the same blocks), here decoded again, as ES 3.0 has no S3TC.
+            rgba = decodeDxt1(compressDxt1(rgba.data(), width, height), width, height);
+        std::vector<unsigned char> packed = fromRgba(rgba, baseOf(internalFormat));
         uploadPacked(level, internal, width, height, nativeFmt, GL_UNSIGNED_BYTE, packed.data());
     }
     if (level == 0 && info.generateMipmap)

@@ -37,7 +37,7 @@ std::string ProgramKey::bytes() const
     if (lighting) {
         put(lights | (lightPositional << 8) | (lightSpot << 16));
         put(colourMaterial ? colourMaterialMode : 0);
-        put(twoSide | (normalize << 1) | (separateSpecular << 2) | (localViewer << 3));
+        put(twoSide | (normalize << 1) | (separateSpecular << 2) | (localViewer << 3) | (flatLighting << 4));
     }
     put(fogMode);
     put(fogFromCoordinate);
@@ -125,10 +125,11 @@ std::string vertexShaderSource(const ProgramKey& key)
     for (int i = 0; i < kTextureUnits; ++i)
         if (key.unit[i].target)
             s << "layout(location = " << kAttribTexCoord0 + i << ") in vec4 qx_texCoordIn" << i << ";\n";
-    s << "uniform mat4 qx_modelview;\nuniform mat4 qx_projection;\nuniform float qx_pointSize;\n";
-    s << "out vec4 qx_frontColour;\nout vec4 qx_frontSecondary;\n";
+    s << "uniform mat4 qx_modelview;\nuniform mat4 qx_modelviewProjection;\nuniform float qx_pointSize;\n";
+    const char* colourOut = key.lighting && key.flatLighting ? "flat out" : "out";
+    s << colourOut << " vec4 qx_frontColour;\n" << colourOut << " vec4 qx_frontSecondary;\n";
     if (key.lighting && key.twoSide)
-        s << "out vec4 qx_backColour;\nout vec4 qx_backSecondary;\n";
+        s << colourOut << " vec4 qx_backColour;\n" << colourOut << " vec4 qx_backSecondary;\n";
     s << "out float qx_fogDistance;\n";
     for (int i = 0; i < kTextureUnits; ++i)
         if (key.unit[i].target) {
@@ -147,7 +148,7 @@ std::string vertexShaderSource(const ProgramKey& key)
     }
     s << "void main()\n{\n";
     s << "    vec4 eye = qx_modelview * qx_position;\n";
-    s << "    gl_Position = qx_projection * eye;\n";
+    s << "    gl_Position = qx_modelviewProjection * qx_position;\n";
     s << "    gl_Position.xy += qx_offset * gl_Position.w;\n";
     s << "    gl_PointSize = qx_pointSize;\n";
     if (key.lighting) {
@@ -293,12 +294,14 @@ std::string fragmentShaderSource(const ProgramKey& key, const std::string& textu
         for (int i = 0; i < kTextureUnits; ++i)
             if (key.unit[i].target)
                 s << "#define qx_texCoord" << i << " qx_tex" << i << "\n";
-    } else {
-        s << "in vec4 qx_frontColour;\nin vec4 qx_frontSecondary;\n";
+    }
+    const char* colourIn = key.lighting && key.flatLighting ? "flat in" : "in";
+    if (!key.vertexProgram) {
+        s << colourIn << " vec4 qx_frontColour;\n" << colourIn << " vec4 qx_frontSecondary;\n";
         s << "in float qx_fogDistance;\n";
     }
     if (key.lighting && key.twoSide)
-        s << "in vec4 qx_backColour;\nin vec4 qx_backSecondary;\n";
+        s << colourIn << " vec4 qx_backColour;\n" << colourIn << " vec4 qx_backSecondary;\n";
     for (int i = 0; i < kTextureUnits; ++i)
         if (key.unit[i].target) {
             if (!key.vertexProgram)

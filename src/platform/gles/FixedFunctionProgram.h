@@ -46,6 +46,9 @@ struct ProgramKey {
     bool colourMaterial = false;
     GLenum colourMaterialMode = GL_AMBIENT_AND_DIFFUSE;
     bool twoSide = false, normalize = false, separateSpecular = false, localViewer = false;
+    // Flat shading of lit primitives: a face takes the colours its last
+    // vertex (GL's provoking vertex, placed last by the assembly) is lit with.
+    bool flatLighting = false;
     GLenum fogMode = 0; // 0: no fog
     bool fogFromCoordinate = false;
     GLenum alphaFunc = GL_ALWAYS;
