@@ -1,0 +1,34 @@
+#!/bin/sh
+# build-web.sh -- the show for the browser, in one folder any static web
+# host can serve:
+#
+#   tools/web/build-web.sh <native build folder> <web build folder> [jobs]
+#
+# The data (archive, soundtrack) comes from the native build, made by its
+# generators; the libraries are built once into <web build folder>/libs
+# (tools/web/build-libs.sh); the program with emcmake (cmake/web/WebBuild.cmake).
+# Prints "web: no emscripten" and exits 3 when the toolchain is absent.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+native=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+jobs=${3:-4}
+if ! command -v emcmake >/dev/null 2>&1; then
+    echo "web: no emscripten (the Debian package emscripten; make deps installs it)"
+    exit 3
+fi
+. "$here/emenv.sh"
+JOBS=$jobs "$here/build-libs.sh" "$out/libs"
+if [ ! -f "$out/program/CMakeCache.txt" ]; then
+    emcmake cmake -S "$here/../.." -B "$out/program" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CROSSCOMPILING_EMULATOR=$QX_EMULATOR \
+        -DQX_WEB_LIBS="$out/libs/prefix" -DQX_DATA_FROM="$native" >"$out/configure.log" 2>&1 || {
+        cat "$out/configure.log"; exit 1; }
+fi
+cmake --build "$out/program" -j "$jobs"
+mkdir -p "$out/site"
+for f in index.html quorvex.js quorvex.wasm quorvex.data; do
+    cp -p "$out/program/$f" "$out/site/$f"
+done
+echo "web: the page is in $out/site"
