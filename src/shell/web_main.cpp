@@ -82,8 +82,11 @@ int playInPage()
     ShellState& shell = theShell();
     shell.fullscreen = false;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    parseCommandLine(platform::pageCommandLine(), shell);
     const bool step = platform::pageStepMode();
+    // Timeline times as the frame tool gives them: no offset unless asked.
+    if (step)
+        shell.timeOffset = 0.0f;
+    parseCommandLine(platform::pageCommandLine(), shell);
     // The pause comes after the click: the loading is done by then.
     shell.pauseSeconds = 0.0;
     if (step) {

@@ -31,4 +31,16 @@ mkdir -p "$out/site"
 for f in index.html quorvex.js quorvex.wasm quorvex.data; do
     cp -p "$out/program/$f" "$out/site/$f"
 done
+# The tests' puppeteer-core, pinned by the lock file, in the build folder;
+# installed again only when the lock file changed (offline once installed).
+tests=$here/../../tests/web
+if command -v npm >/dev/null 2>&1; then
+    mkdir -p "$out/node"
+    if ! cmp -s "$tests/package-lock.json" "$out/node/package-lock.json" ||
+        [ ! -d "$out/node/node_modules/puppeteer-core" ]; then
+        cp "$tests/package.json" "$tests/package-lock.json" "$out/node/"
+        (cd "$out/node" && npm ci --no-audit --no-fund --loglevel=error) ||
+            echo "web: cannot install puppeteer-core (npm ci in $out/node); the browser tests are skipped"
+    fi
+fi
 echo "web: the page is in $out/site"
