@@ -24,7 +24,10 @@ build: configure
 run: build
 	cd $(BUILD) && ./quorvex $(ARGS)
 
+# The browser version is built first for its tests (tests/web); without
+# emscripten they are skipped.
 test: build
+	@tools/web/build-web.sh $(BUILD) $(WEB_BUILD) $(JOBS) || [ $$? -eq 3 ]
 	cd $(BUILD) && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS) --timeout 600
 

@@ -27,11 +27,11 @@ namespace {
 
 constexpr double kPauseSeconds = 3.0; // black, between the click and the show
 
-// The timeline time (seconds) of the picture the Demo drew last: its clock
-// reading for the shown picture, as Demo::localTime counts it.
-double drawnTimelineTime(const Demo& demo, const ShowClock& clock)
+// The timeline time (seconds) of the picture the Demo drew last, as
+// Demo::localTime counts it: the moment it is to be shown, predicted when the
+// frame began (`shownAt`, wall seconds), on the Demo's clock base.
+double drawnTimelineTime(const Demo& demo, double shownAt)
 {
-    const double shownAt = clock.wallSeconds() + pictureDelay().predicted();
     return shownAt - demo.base + demo.timeOffset + demo.syncOffset;
 }
 
@@ -118,8 +118,9 @@ int playInPage()
             windowProc(shell, message);
             continue;
         }
+        const double shownAt = shell.clock->wallSeconds() + pictureDelay().predicted();
         renderFrame(shell);
-        platform::pageTimelinePicture(drawnTimelineTime(demo, *shell.clock));
+        platform::pageTimelinePicture(drawnTimelineTime(demo, shownAt));
         platform::swapBuffers();
         pictureDelay().shown(shell.clock->wallSeconds());
         processKeys(shell);
