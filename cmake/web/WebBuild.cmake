@@ -105,7 +105,7 @@ add_executable(quorvex ${QX_SRC}/shell/web_main.cpp)
 add_dependencies(quorvex quorvex_web_data)
 target_link_libraries(quorvex PRIVATE qx_shell quorvex_directory)
 target_link_options(quorvex PRIVATE
-    -O2 --profiling-funcs -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
+    -O2 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sTOTAL_STACK=1048576 -sEXIT_RUNTIME=0
     -sEXPORTED_RUNTIME_METHODS=[FS,ENV] -sERROR_ON_UNDEFINED_SYMBOLS=0 -sINVOKE_RUN=1 -sMODULARIZE=0
     "SHELL:--preload-file ${QX_WEB_DATA}/bzed.qx7@/bzed.qx7"

@@ -5,11 +5,14 @@
 #include "platform/sdl/Messages.h"
 
 #include <emscripten/html5.h>
+#include <cstdio>
 #include <deque>
 
 namespace platform {
 
 namespace {
+
+constexpr unsigned kCaptureKey = 109; // the numeric keypad's minus
 
 std::deque<Message> pending;
 bool listening = false;
@@ -19,6 +22,15 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*)
     const unsigned code = event->keyCode;
     if (code == 0 || (code == 13 && event->altKey))
         return EM_FALSE;
+    // The numeric keypad's minus starts a capture file, which needs FFmpeg:
+    // the page has none, so the key is no key here.
+    if (code == kCaptureKey) {
+        static bool said = false;
+        if (!said && type == EMSCRIPTEN_EVENT_KEYDOWN)
+            std::printf("platform: there is no capture in the browser; the key is ignored\n");
+        said = true;
+        return EM_FALSE;
+    }
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
         if (!event->repeat)
             pending.push_back({MessageId::keyDown, code});
