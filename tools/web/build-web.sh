@@ -26,7 +26,18 @@ if [ ! -f "$out/program/CMakeCache.txt" ]; then
         -DQX_WEB_LIBS="$out/libs/prefix" -DQX_DATA_FROM="$native" >"$out/configure.log" 2>&1 || {
         cat "$out/configure.log"; exit 1; }
 fi
-cmake --build "$out/program" -j "$jobs"
+# The media layer's FFmpeg calls are the only symbols left unresolved (the
+# page has no capture or export); any other one is a missing part.
+cmake --build "$out/program" -j "$jobs" >"$out/build.log" 2>&1 || {
+    grep -v "undefined symbol: \(av\|avcodec\|avformat\|avio\|sws\|swr\)_" "$out/build.log" | tail -n 40
+    echo "web: the build failed (log: $out/build.log)"; exit 1; }
+others=$(grep "undefined symbol:" "$out/build.log" | grep -v "undefined symbol: \(av\|avcodec\|avformat\|avio\|sws\|swr\)_" || true)
+if [ -n "$others" ]; then
+    echo "$others"
+    echo "web: symbols other than FFmpeg's are unresolved"
+    rm -f "$out/program/quorvex.js"
+    exit 1
+fi
 mkdir -p "$out/site"
 for f in index.html quorvex.js quorvex.wasm quorvex.data; do
     cp -p "$out/program/$f" "$out/site/$f"
