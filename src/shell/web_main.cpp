@@ -122,7 +122,8 @@ int playInPage()
         renderFrame(shell);
         platform::pageTimelinePicture(drawnTimelineTime(demo, shownAt));
         platform::swapBuffers();
-        pictureDelay().shown(shell.clock->wallSeconds());
+        // The picture is shown once the browser composites it.
+        pictureDelay().shown(shell.clock->wallSeconds() + platform::pageCompositorDelay());
         processKeys(shell);
     }
     return shell.exitCode;

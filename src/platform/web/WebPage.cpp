@@ -34,6 +34,8 @@ EM_ASYNC_JS(void, qxPageNextFrame, (), {
     Module.quorvexPage.framePresented();
 });
 
+EM_JS(double, qxPageCompositorDelay, (), { return Module.quorvexPage.compositorDelayMs / 1000; });
+
 EM_JS(void, qxPageTimelinePicture, (double seconds), { Module.quorvexPage.timelinePicture(seconds); });
 
 EM_ASYNC_JS(double, qxPageNextStep, (), { return await Module.quorvexPage.nextStep(); });
@@ -70,6 +72,11 @@ void pageWaitForStart()
 void pageFramePresented()
 {
     qxPageNextFrame();
+}
+
+double pageCompositorDelay()
+{
+    return qxPageCompositorDelay();
 }
 
 void pageTimelinePicture(double seconds)

@@ -24,6 +24,9 @@ void pageWaitForStart();
 // Each picture handed to the canvas; gives the loop back to the browser
 // until its next animation frame.
 void pageFramePresented();
+// Seconds from the return of pageFramePresented to the picture being shown
+// (the browser's compositing).
+double pageCompositorDelay();
 // Tells the page the timeline time (seconds) of the picture just drawn.
 void pageTimelinePicture(double seconds);
 // Frame-step mode: waits for the page's next request, a timeline time in
