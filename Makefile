@@ -8,7 +8,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS    ?=
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test sanitize fuzz bench-frames bench-compare sync-outside clean
+.PHONY: all deps configure build run test sanitize fuzz bench-frames bench-compare sync-outside web serve-web clean
 
 all: build
 
@@ -24,7 +24,10 @@ build: configure
 run: build
 	cd $(BUILD) && ./quorvex $(ARGS)
 
+# The browser version is built first for its tests (tests/web); without
+# emscripten they are skipped.
 test: build
+	@tools/web/build-web.sh $(BUILD) $(WEB_BUILD) $(JOBS) || [ $$? -eq 3 ]
 	cd $(BUILD) && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS) --timeout 600
 
@@ -76,5 +79,17 @@ SYNC_ARGS ?=
 sync-outside: build
 	@tools/syncmeter/syncmeter.sh --build $(BUILD) $(SYNC_ARGS)
 
+# The show for the browser (tools/web/build-web.sh): WebGL 2 and Web Audio,
+# compiled with emscripten into one static folder, $(WEB_BUILD)/site, with
+# the data of the native build. serve-web serves it on 127.0.0.1:$(WEB_PORT)
+# with Python's http.server and prints the address.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
+web: build
+	@tools/web/build-web.sh $(BUILD) $(WEB_BUILD) $(JOBS)
+
+serve-web: web
+	@tools/web/serve-web.sh $(WEB_BUILD)/site $(WEB_PORT)
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz $(WEB_BUILD)

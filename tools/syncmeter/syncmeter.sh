@@ -29,6 +29,9 @@
 #                        quiet as the run starts (under a quarter of its CPU time
 #                        busy over a second); elsewhere the figures are printed only
 #     --keep DIR         keep the recordings and logs in DIR
+#     --web SITE         play the browser version (make web: SITE is build-web/site)
+#                        in chromium, full screen on the same Xvfb and PulseAudio,
+#                        served on 127.0.0.1 by Python's http.server
 #
 # Exit status: 0 measured (and the goal met with --goal), 1 the goal missed,
 # 2 bad arguments, 3 the measurement failed, 77 no Xvfb or PulseAudio here.
@@ -46,6 +49,7 @@ goal=
 onlyWhenQuiet=
 keep=
 mpvArgs=
+web=
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build=$2; shift 2 ;;
@@ -61,6 +65,7 @@ while [ $# -gt 0 ]; do
         --median-limit) goal="--median-limit $2"; shift 2 ;;
         --keep) keep=$2; shift 2 ;;
         --mpv-args) mpvArgs=$2; shift 2 ;;
+        --web) web=$2; shift 2 ;;
         --help|-h) sed -n '2,/^set -u/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
         *) echo "syncmeter: unknown argument $1 (--help)"; exit 2 ;;
     esac
@@ -72,6 +77,11 @@ for program in "$build/quorvex" "$build/quorvex-frames" "$meter"; do
     [ -x "$program" ] || { echo "syncmeter: $program is missing (make build)"; exit 3; }
 done
 [ -f "$build/quorvex.mp3" ] || { echo "syncmeter: $build/quorvex.mp3 is missing (make build)"; exit 3; }
+if [ -n "$web" ]; then
+    web=$(cd "$web" 2>/dev/null && pwd) && [ -f "$web/index.html" ] ||
+        { echo "syncmeter: --web: no page in $web (make web)"; exit 3; }
+    command -v chromium >/dev/null || { echo "syncmeter: skipped: chromium is not installed"; exit 77; }
+fi
 
 # The only reasons to skip: this machine has no virtual display or sound server.
 for program in Xvfb pulseaudio; do
@@ -350,12 +360,29 @@ for run in "${runs[@]}"; do
     echo "syncmeter: scene $scene, $seconds s, LP_NUM_THREADS=${runThreads:-unset}, load $(load), ${busyBefore} % of the CPU busy"
     showFrom=$(wallNow)
     echo "$showFrom" >"$work/$name.from" # for a second look at a kept recording
-    (cd "$build" && exec env ${runThreads:+LP_NUM_THREADS=$runThreads} SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulseaudio \
-        stdbuf -oL ./quorvex "/s$scene") >"$log" 2>&1 &
-    show=$!
-    pids+=($show)
-    if ! waitFor 300 grep -q '^fps = ' "$log"; then
-        echo "syncmeter: the show did not start: $(tail -1 "$log")"
+    if [ -z "$web" ]; then
+        (cd "$build" && exec env ${runThreads:+LP_NUM_THREADS=$runThreads} SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=pulseaudio \
+            stdbuf -oL ./quorvex "/s$scene") >"$log" 2>&1 &
+        show=$!
+        pids+=($show)
+        startedLog=$log startedLine='^fps = '
+    else
+        # The page in chromium, full screen on the Xvfb, its sound to the
+        # PulseAudio; its console ("fps = ..." among it) on standard error.
+        port=$((20000 + RANDOM % 20000))
+        python3 -m http.server "$port" --bind 127.0.0.1 --directory "$web" >"$work/http.log" 2>&1 &
+        pids+=($!)
+        chromium --no-sandbox --kiosk --start-fullscreen --window-position=0,0 --window-size=640,480 \
+            --user-data-dir="$work/chromium-$runNumber" --no-first-run --disable-infobars \
+            --autoplay-policy=no-user-gesture-required --use-angle=swiftshader --enable-unsafe-swiftshader \
+            --enable-logging=stderr --v=0 "http://127.0.0.1:$port/index.html?autoplay=1&scene=$scene" \
+            >"$log.raw" 2>&1 &
+        show=$!
+        pids+=($show)
+        startedLog=$log.raw startedLine='fps = [0-9]'
+    fi
+    if ! waitFor 300 grep -q "$startedLine" "$startedLog"; then
+        echo "syncmeter: the show did not start: $(tail -1 "$log"*)"
         exit 3
     fi
     sleep "$(awk -v n="$seconds" 'BEGIN { print n / 2 + 3.5 }')"
@@ -363,6 +390,7 @@ for run in "${runs[@]}"; do
     sleep "$(awk -v n="$seconds" 'BEGIN { print n / 2 }')"
     kill -INT "$show" 2>/dev/null
     wait "$show"
+    [ -n "$web" ] && sed -n 's/.*"\(fps = [0-9.]*\)".*/\1/p' "$log.raw" >"$log"
     stopRecording "$recording"
     echo "syncmeter: ${latency:-the server reported no stream for the show}"
     sed -n 's/^fps = //p' "$log" | sort -n | awk '{ v[++n] = $1 } END {

@@ -106,6 +106,10 @@ ClientArray* clientArray(GLenum array);
 // The state mirror (EsStateMirror.cpp) -------------------------------------
 
 void applyPixelStore();
+// The active context's mirrored state to the driver again, and its record of
+// what the driver has bound forgotten: for contexts that share one driver
+// context (the browser's).
+void resendToDriver();
 
 // Display lists (EsEmulatedFunctions.cpp) ----------------------------------
 

@@ -90,6 +90,19 @@ void applyPixelStore()
     es.PixelStorei(GL_UNPACK_SKIP_PIXELS, p.unpackSkipPixels);
 }
 
+void resendToDriver()
+{
+    ContextState& s = S();
+    applyNativeState();
+    applyPixelStore();
+    es.BindFramebuffer(GL_READ_FRAMEBUFFER, s.readFramebuffer);
+    es.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.drawFramebuffer);
+    for (GLuint& bound : s.nativeBound)
+        bound = ~0u;
+    s.nativeActiveUnit = -1;
+    s.currentProgram = ~0u;
+}
+
 namespace {
 
 bool* enableFlag(GLenum cap)

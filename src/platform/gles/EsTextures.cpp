@@ -327,9 +327,12 @@ QX_ES_API(void, TexImage2D, (GLenum target, GLint level, GLint internalFormat, G
         info.depth = true;
         return;
     }
-    if (type == GL_FLOAT) {
+    if (type == GL_FLOAT && pixels) {
         // Float maps (the offset textures): half floats, which ES 3.0
-        // filters linearly without an extension.
+        // filters linearly without an extension. A texture defined without
+        // data (a screen copy's) keeps the fixed-point format GL gives its
+        // internal format: ES copies a fixed-point framebuffer into no float
+        // texture (WebGL refuses it, Mesa lets it pass).
         GLint internal = format == GL_RG ? GL_RG16F : format == GL_RGB ? GL_RGB16F : GL_RGBA16F;
         GLenum f = format == GL_RG ? GL_RG : format == GL_RGB ? GL_RGB : GL_RGBA;
         uploadPacked(level, internal, width, height, f, GL_FLOAT, pixels);

@@ -5,6 +5,7 @@
 #include "platform/gles/Dispatch.h"
 #include "platform/gles/EsCalls.h"
 #include "platform/gles/EsEmulation.h"
+#include "platform/gles/EsInternal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +86,14 @@ void contextCurrent(void* context)
 {
     if (installed)
         selectContext(context);
+}
+
+void contextCurrentOnSharedDriver(void* context)
+{
+    if (!installed)
+        return;
+    selectContext(context);
+    detail::resendToDriver();
 }
 
 void contextDeleted(void* context)

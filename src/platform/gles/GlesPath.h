@@ -28,6 +28,9 @@ using ProcLoader = void* (*)(const char* name);
 bool startEs(ProcLoader load, void* context);
 // After any context was made current (a pbuffer's, the window's again).
 void contextCurrent(void* context);
+// The same where the show's contexts are emulated on one driver context (the
+// browser's WebGL context): the context's state is sent to the driver again.
+void contextCurrentOnSharedDriver(void* context);
 // Before a context is deleted (it must be current or share with the current one).
 void contextDeleted(void* context);
 
