@@ -28,14 +28,8 @@ pictures)
     work=$(mktemp -d "${TMPDIR:-/tmp}/quorvex-web-pictures.XXXXXX")
     trap 'rm -rf "$work"' EXIT
     mkdir -p "$work/desktop" "$work/web"
-    # The plane's scroller is a DXT1 texture Mesa's desktop driver compresses
-    # itself, which WebGL cannot: the desktop picture is made without it.
-    if [ "$scene" = 1 ]; then
-        export MESA_EXTENSION_OVERRIDE="-GL_EXT_texture_compression_s3tc -GL_EXT_texture_compression_dxt1 -GL_ANGLE_texture_compression_dxt3 -GL_ANGLE_texture_compression_dxt5"
-    fi
     (cd "$native" && SDL_VIDEODRIVER=offscreen ./quorvex-frames --scene "$scene" --at "$time" --out "$work/desktop" >"$work/frames.log" 2>&1) || {
         cat "$work/frames.log"; echo "web test: the frame tool failed"; exit 1; }
-    unset MESA_EXTENSION_OVERRIDE
     node "$here/web_test.js" pictures "$web/site" "$work/desktop" "${QUORVEX_WEB_PICTURES:-$work/web}" "$scene:$time"
     ;;
 *)

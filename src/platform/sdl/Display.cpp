@@ -397,15 +397,6 @@ PictureSize pictureSize()
     return chosenPicture;
 }
 
-PictureSize largestPictureIn(int width, int height)
-{
-    // In steps of 8x6, so that both sides are even (video encoders need it).
-    int units = width / 8 < height / 6 ? width / 8 : height / 6;
-    if (units < 1)
-        units = 1;
-    return {units * 8, units * 6};
-}
-
 PictureSize windowDrawableSize()
 {
     PictureSize size = {0, 0};

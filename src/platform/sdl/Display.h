@@ -36,7 +36,14 @@ PictureSize pictureSize();
 bool setPictureSize(int width, int height);
 // The largest 4:3 picture with even sides that fits width x height
 // (640x480 for 800x480, 1440x1080 for 1920x1080); at least 8x6.
-PictureSize largestPictureIn(int width, int height);
+inline PictureSize largestPictureIn(int width, int height)
+{
+    // In steps of 8x6, so that both sides are even (video encoders need it).
+    int units = width / 8 < height / 6 ? width / 8 : height / 6;
+    if (units < 1)
+        units = 1;
+    return {units * 8, units * 6};
+}
 // The drawable size of the window in pixels (0x0 without one, or off-screen).
 PictureSize windowDrawableSize();
 // The size of the display the window is on (0x0 without one, or off-screen).

@@ -87,6 +87,33 @@ void makeWebContextCurrent(void* context)
     gles::contextCurrentOnSharedDriver(context);
 }
 
+// The page always draws the 640x480 picture and scales the canvas to the
+// window, so a size asked for is said once and the picture stays as it is.
+PictureSize pictureSize()
+{
+    return {kPictureWidth, kPictureHeight};
+}
+
+bool setPictureSize(int width, int height)
+{
+    if (width != kPictureWidth || height != kPictureHeight)
+        std::printf("platform: the browser version draws %dx%d, not %dx%d\n", kPictureWidth, kPictureHeight,
+                    width, height);
+    return true;
+}
+
+PictureSize windowDrawableSize()
+{
+    return {0, 0};
+}
+
+PictureSize displaySize()
+{
+    return {0, 0};
+}
+
+void setPictureFollowsWindow(bool) {}
+
 bool initVideo()
 {
     return true;
