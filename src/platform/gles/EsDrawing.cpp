@@ -1,12 +1,16 @@
 // EsDrawing.cpp -- the batch: vertices of glBegin/glEnd and of client arrays
-// gathered on the CPU into one stream layout (StreamVertex), as triangles,
-// lines or points, and drawn (one buffer upload, one draw) when any state
-// changes, when the kind of primitive changes, and before anything reads or
-// presents the picture. So consecutive primitives drawn with the same state
-// are one draw. Quads, strips, fans and polygons become triangles;
+// gathered on the CPU into one stream layout (StreamVertex), each once, with
+// the triangles, lines or points as indices into them, and drawn (one upload
+// of vertices and one of indices, one indexed draw) when any state changes,
+// when the kind of primitive changes, and before anything reads or presents
+// the picture. So consecutive primitives drawn with the same state are one
+// draw, and a vertex shared by several of them (strips, fans, outlines) is
+// transformed once. Quads, strips, fans and polygons become triangles;
 // glPolygonMode(GL_LINE) gives their edges as lines; lines wider than one
-// pixel become two triangles each, offset in window space along the minor
-// axis by half the width as GL's non-antialiased wide lines are.
+// pixel become two triangles each over four corners, offset in window space
+// along the minor axis by half the width as GL's non-antialiased wide lines
+// are. Flat shading gives each primitive its own copies of its vertices,
+// coloured as the provoking one.
 //
 // The program a batch is drawn with comes from EsProgramSelection.cpp.
 #include "platform/gles/EsInternal.h"
@@ -58,6 +62,7 @@ void ensureStream(ContextState& s)
     es.GenVertexArrays(1, &s.vertexArray);
     es.BindVertexArray(s.vertexArray);
     es.GenBuffers(1, &s.streamBuffer);
+    es.GenBuffers(1, &s.indexBuffer);
     es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
     const GLsizei stride = sizeof(StreamVertex);
     auto attribute = [stride](GLuint location, GLint size, size_t offset) {
@@ -149,6 +154,10 @@ void drawBatch(ContextState& s)
     // nothing (storage made without data is zero-filled first).
     size_t bytes = s.batch.size() * sizeof(StreamVertex);
     es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), s.batch.data(), GL_STREAM_DRAW);
+    // The element buffer is the bound vertex array's: bound again for whichever is.
+    es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
+    es.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(s.batchIndices.size() * sizeof(GLuint)), s.batchIndices.data(),
+                  GL_STREAM_DRAW);
     GLenum mode = s.batchKind == Primitive::Points ? GL_POINTS
                   : s.batchKind == Primitive::Lines ? GL_LINES
                                                     : GL_TRIANGLES;
@@ -163,7 +172,7 @@ void drawBatch(ContextState& s)
         // Offsets of lines and points are not in ES; GL applies them only
         // to filled polygons by default anyway.
     }
-    es.DrawArrays(mode, 0, GLsizei(s.batch.size()));
+    es.DrawElements(mode, GLsizei(s.batchIndices.size()), GL_UNSIGNED_INT, nullptr);
     if (liftCull)
         es.Enable(GL_CULL_FACE);
     if (liftOffset)
@@ -178,65 +187,112 @@ void flushBatch()
     ContextState& s = S();
     if (s.batch.empty())
         return;
-    drawBatch(s);
+    if (!s.batchIndices.empty())
+        drawBatch(s);
     s.batch.clear();
+    s.batchIndices.clear();
     otherEnds.clear();
 }
 
 namespace detail {
 namespace {
 
-void addToBatch(Primitive kind, bool wideLines, const StreamVertex* v, size_t n, const StreamVertex* others = nullptr)
+// The batch, ready for primitives of this kind: what waits is drawn first
+// when it is of another.
+ContextState& batchFor(Primitive kind, bool wideLines, bool programWide)
 {
     ContextState& s = S();
-    bool programWide = others != nullptr;
     if (!s.batch.empty() && (s.batchKind != kind || batchIsWideLines != wideLines || batchIsProgramWideLines != programWide))
         flushBatch();
     s.batchKind = kind;
     batchIsWideLines = wideLines;
     batchIsProgramWideLines = programWide;
-    s.batch.insert(s.batch.end(), v, v + n);
-    if (programWide)
-        otherEnds.insert(otherEnds.end(), others, others + n);
+    return s;
 }
 
-void project(const ContextState& s, const StreamVertex& v, float out[4])
+// A segment or triangle of the primitive being assembled: its vertices'
+// places in it, and the one whose colour flat shading gives it.
+struct Segment {
+    GLuint a, b, provoking;
+};
+struct Triangle {
+    GLuint a, b, c, provoking;
+};
+
+// Scratch of assemble(), kept to spare an allocation per primitive.
+std::vector<Segment> segments;
+std::vector<Triangle> triangles;
+
+StreamVertex flatCopy(const StreamVertex& v, const StreamVertex& provoking)
 {
-    Mat4f mvp = s.projection.back() * s.modelview.back();
-    for (int r = 0; r < 4; ++r)
-        out[r] = mvp.m[r] * v.position[0] + mvp.m[4 + r] * v.position[1] + mvp.m[8 + r] * v.position[2] +
-                 mvp.m[12 + r] * v.position[3];
+    StreamVertex out = v;
+    std::memcpy(out.colour, provoking.colour, sizeof provoking.colour);
+    std::memcpy(out.secondary, provoking.secondary, sizeof provoking.secondary);
+    return out;
 }
 
-// Line segments (pairs of vertices) as GL draws them at the current width.
-void emitLines(std::vector<StreamVertex>& pairs)
+// The primitive's vertices, once, at the end of the batch: the first one's index.
+GLuint appendVertices(ContextState& s, const std::vector<StreamVertex>& v)
 {
-    ContextState& s = S();
-    float width = s.attrib.lineWidth;
-    if (width > 1.0f && drawsWithVertexProgram(s) && wideLineProgram(boundVertexProgram).ok) {
-        std::vector<StreamVertex> corners, others;
-        const int order[6] = {0, 2, 3, 0, 3, 1};
-        for (size_t i = 0; i + 1 < pairs.size(); i += 2)
-            for (int k : order) {
-                bool atStart = k < 2;
-                corners.push_back(pairs[atStart ? i : i + 1]);
-                others.push_back(pairs[atStart ? i + 1 : i]);
+    GLuint base = GLuint(s.batch.size());
+    s.batch.insert(s.batch.end(), v.begin(), v.end());
+    return base;
+}
+
+// Line segments as GL draws them at the current width.
+void emitLines(const std::vector<StreamVertex>& v, bool flat)
+{
+    if (segments.empty())
+        return;
+    ContextState& cs = S();
+    float width = cs.attrib.lineWidth;
+    if (width > 1.0f && drawsWithVertexProgram(cs) && wideLineProgram(boundVertexProgram).ok) {
+        // Four corners a segment, two at each end (the odd ones on the
+        // positive side), with the other end beside each.
+        ContextState& s = batchFor(Primitive::Triangles, true, true);
+        for (const Segment& g : segments) {
+            StreamVertex a = flat ? flatCopy(v[g.a], v[g.provoking]) : v[g.a];
+            StreamVertex b = flat ? flatCopy(v[g.b], v[g.provoking]) : v[g.b];
+            GLuint base = GLuint(s.batch.size());
+            s.batch.insert(s.batch.end(), {a, a, b, b});
+            otherEnds.insert(otherEnds.end(), {b, b, a, a});
+            for (GLuint k : {0u, 2u, 3u, 0u, 3u, 1u})
+                s.batchIndices.push_back(base + k);
+        }
+        return;
+    }
+    if (width <= 1.0f || drawsWithVertexProgram(cs)) {
+        ContextState& s = batchFor(Primitive::Lines, false, false);
+        if (flat) {
+            for (const Segment& g : segments) {
+                GLuint base = GLuint(s.batch.size());
+                s.batch.push_back(flatCopy(v[g.a], v[g.provoking]));
+                s.batch.push_back(flatCopy(v[g.b], v[g.provoking]));
+                s.batchIndices.push_back(base);
+                s.batchIndices.push_back(base + 1);
             }
-        addToBatch(Primitive::Triangles, true, corners.data(), corners.size(), others.data());
+            return;
+        }
+        GLuint base = appendVertices(s, v);
+        for (const Segment& g : segments) {
+            s.batchIndices.push_back(base + g.a);
+            s.batchIndices.push_back(base + g.b);
+        }
         return;
     }
-    if (width <= 1.0f || drawsWithVertexProgram(s)) {
-        addToBatch(Primitive::Lines, false, pairs.data(), pairs.size());
-        return;
-    }
+    ContextState& s = batchFor(Primitive::Triangles, true, false);
     const int* vp = s.attrib.viewport.viewport;
     float vw = float(std::max(vp[2], 1)), vh = float(std::max(vp[3], 1));
-    std::vector<StreamVertex> quads;
-    quads.reserve(pairs.size() * 3);
-    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const Mat4f mvp = s.projection.back() * s.modelview.back();
+    auto project = [&mvp](const StreamVertex& p, float out[4]) {
+        for (int r = 0; r < 4; ++r)
+            out[r] = mvp.m[r] * p.position[0] + mvp.m[4 + r] * p.position[1] + mvp.m[8 + r] * p.position[2] +
+                     mvp.m[12 + r] * p.position[3];
+    };
+    for (const Segment& g : segments) {
         float a[4], b[4];
-        project(s, pairs[i], a);
-        project(s, pairs[i + 1], b);
+        project(v[g.a], a);
+        project(v[g.b], b);
         if (a[3] == 0 || b[3] == 0)
             continue;
         float dx = (b[0] / b[3] - a[0] / a[3]) * vw, dy = (b[1] / b[3] - a[1] / a[3]) * vh;
@@ -245,23 +301,17 @@ void emitLines(std::vector<StreamVertex>& pairs)
             oy = width / vh; // half the width, in normalised device units
         else
             ox = width / vw;
-        StreamVertex corner[4] = {pairs[i], pairs[i], pairs[i + 1], pairs[i + 1]};
+        GLuint base = GLuint(s.batch.size());
+        StreamVertex start = flat ? flatCopy(v[g.a], v[g.provoking]) : v[g.a];
+        StreamVertex end = flat ? flatCopy(v[g.b], v[g.provoking]) : v[g.b];
+        s.batch.insert(s.batch.end(), {start, start, end, end});
+        StreamVertex* corner = &s.batch[base];
         corner[0].offset[0] = -ox, corner[0].offset[1] = -oy;
         corner[1].offset[0] = ox, corner[1].offset[1] = oy;
         corner[2].offset[0] = -ox, corner[2].offset[1] = -oy;
         corner[3].offset[0] = ox, corner[3].offset[1] = oy;
-        const int order[6] = {0, 2, 3, 0, 3, 1};
-        for (int k : order)
-            quads.push_back(corner[k]);
-    }
-    addToBatch(Primitive::Triangles, true, quads.data(), quads.size());
-}
-
-void flatten(std::vector<StreamVertex>& v, size_t first, size_t count, const StreamVertex& provoking)
-{
-    for (size_t i = first; i < first + count && i < v.size(); ++i) {
-        std::memcpy(v[i].colour, provoking.colour, sizeof provoking.colour);
-        std::memcpy(v[i].secondary, provoking.secondary, sizeof provoking.secondary);
+        for (GLuint k : {0u, 2u, 3u, 0u, 3u, 1u})
+            s.batchIndices.push_back(base + k);
     }
 }
 
@@ -270,89 +320,78 @@ void flatten(std::vector<StreamVertex>& v, size_t first, size_t count, const Str
 // One GL primitive (glBegin's mode) of vertices into the batch.
 void assemble(GLenum mode, const std::vector<StreamVertex>& v)
 {
-    ContextState& s = S();
-    const bool flat = s.attrib.lighting.shadeModel == GL_FLAT;
-    const size_t n = v.size();
+    ContextState& cs = S();
+    const bool flat = cs.attrib.lighting.shadeModel == GL_FLAT;
+    const GLuint n = GLuint(v.size());
     if (mode == GL_POINTS) {
-        addToBatch(Primitive::Points, false, v.data(), n);
+        if (n == 0)
+            return;
+        ContextState& s = batchFor(Primitive::Points, false, false);
+        GLuint base = appendVertices(s, v);
+        for (GLuint i = 0; i < n; ++i)
+            s.batchIndices.push_back(base + i);
         return;
     }
-    std::vector<StreamVertex> out;
-    auto segment = [&](size_t a, size_t b, size_t provoking) {
-        out.push_back(v[a]);
-        out.push_back(v[b]);
-        if (flat)
-            flatten(out, out.size() - 2, 2, v[provoking]);
-    };
+    segments.clear();
+    triangles.clear();
     if (mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP) {
         if (mode == GL_LINES)
-            for (size_t i = 0; i + 1 < n; i += 2)
-                segment(i, i + 1, i + 1);
+            for (GLuint i = 0; i + 1 < n; i += 2)
+                segments.push_back({i, i + 1, i + 1});
         else {
-            for (size_t i = 0; i + 1 < n; ++i)
-                segment(i, i + 1, i + 1);
+            for (GLuint i = 0; i + 1 < n; ++i)
+                segments.push_back({i, i + 1, i + 1});
             if (mode == GL_LINE_LOOP && n > 2)
-                segment(n - 1, 0, 0);
+                segments.push_back({n - 1, 0, 0});
         }
-        emitLines(out);
+        emitLines(v, flat);
         return;
     }
     // Polygons: triangles (a, b, c), and for outlines which of their edges
     // are the primitive's own (quads and polygons show no inner diagonals).
-    const GLenum polygonMode = s.attrib.polygon.modeFront;
-    std::vector<StreamVertex> points;
-    auto triangle = [&](size_t a, size_t b, size_t c, size_t provoking, unsigned edges) {
+    const GLenum polygonMode = cs.attrib.polygon.modeFront;
+    auto triangle = [&](GLuint a, GLuint b, GLuint c, GLuint provoking, unsigned edges) {
         if (polygonMode == GL_LINE) {
             if (edges & 1)
-                segment(a, b, provoking);
+                segments.push_back({a, b, provoking});
             if (edges & 2)
-                segment(b, c, provoking);
+                segments.push_back({b, c, provoking});
             if (edges & 4)
-                segment(c, a, provoking);
+                segments.push_back({c, a, provoking});
             return;
         }
-        if (polygonMode == GL_POINT) {
-            points.push_back(v[a]);
-            points.push_back(v[b]);
-            points.push_back(v[c]);
-            return;
-        }
-        out.push_back(v[a]);
-        out.push_back(v[b]);
-        out.push_back(v[c]);
-        if (flat)
-            flatten(out, out.size() - 3, 3, v[provoking]);
+        triangles.push_back({a, b, c, provoking});
     };
     switch (mode) {
     case GL_TRIANGLES:
-        for (size_t i = 0; i + 2 < n; i += 3)
+        for (GLuint i = 0; i + 2 < n; i += 3)
             triangle(i, i + 1, i + 2, i + 2, 7);
         break;
     case GL_TRIANGLE_STRIP:
-        for (size_t i = 0; i + 2 < n; ++i)
+        for (GLuint i = 0; i + 2 < n; ++i)
             if (i % 2 == 0)
                 triangle(i, i + 1, i + 2, i + 2, 7);
             else
                 triangle(i + 1, i, i + 2, i + 2, 7);
         break;
     case GL_TRIANGLE_FAN:
-        for (size_t i = 1; i + 1 < n; ++i)
+        for (GLuint i = 1; i + 1 < n; ++i)
             triangle(0, i, i + 1, i + 1, 7);
         break;
     case GL_QUADS:
-        for (size_t i = 0; i + 3 < n; i += 4) {
+        for (GLuint i = 0; i + 3 < n; i += 4) {
             triangle(i, i + 1, i + 2, i + 3, 3);
             triangle(i, i + 2, i + 3, i + 3, 6);
         }
         break;
     case GL_QUAD_STRIP:
-        for (size_t i = 0; i + 3 < n; i += 2) {
+        for (GLuint i = 0; i + 3 < n; i += 2) {
             triangle(i, i + 1, i + 3, i + 3, 3);
             triangle(i, i + 3, i + 2, i + 3, 6);
         }
         break;
     case GL_POLYGON:
-        for (size_t i = 1; i + 1 < n; ++i) {
+        for (GLuint i = 1; i + 1 < n; ++i) {
             unsigned edges = 2;
             if (i == 1)
                 edges |= 1;
@@ -365,12 +404,33 @@ void assemble(GLenum mode, const std::vector<StreamVertex>& v)
         setError(GL_INVALID_ENUM);
         return;
     }
-    if (polygonMode == GL_LINE)
-        emitLines(out);
-    else if (polygonMode == GL_POINT)
-        addToBatch(Primitive::Points, false, points.data(), points.size());
-    else
-        addToBatch(Primitive::Triangles, false, out.data(), out.size());
+    if (polygonMode == GL_LINE) {
+        emitLines(v, flat);
+        return;
+    }
+    if (triangles.empty())
+        return;
+    if (polygonMode == GL_POINT) {
+        // Each triangle's corners, as GL draws the points of each polygon.
+        ContextState& s = batchFor(Primitive::Points, false, false);
+        GLuint base = appendVertices(s, v);
+        for (const Triangle& t : triangles)
+            s.batchIndices.insert(s.batchIndices.end(), {base + t.a, base + t.b, base + t.c});
+        return;
+    }
+    ContextState& s = batchFor(Primitive::Triangles, false, false);
+    if (flat) {
+        for (const Triangle& t : triangles) {
+            GLuint base = GLuint(s.batch.size());
+            for (GLuint k : {t.a, t.b, t.c})
+                s.batch.push_back(flatCopy(v[k], v[t.provoking]));
+            s.batchIndices.insert(s.batchIndices.end(), {base, base + 1, base + 2});
+        }
+        return;
+    }
+    GLuint base = appendVertices(s, v);
+    for (const Triangle& t : triangles)
+        s.batchIndices.insert(s.batchIndices.end(), {base + t.a, base + t.b, base + t.c});
 }
 
 namespace {
@@ -448,8 +508,8 @@ void drawIndexed(GLenum mode, GLsizei count, const std::function<GLint(GLsizei)>
 {
     if (!S().client.vertex.enabled || count <= 0)
         return;
-    std::vector<StreamVertex> v;
-    v.reserve(size_t(count));
+    static std::vector<StreamVertex> v; // scratch, kept to spare an allocation per draw
+    v.clear();
     for (GLsizei i = 0; i < count; ++i)
         v.push_back(arrayVertex(index(i)));
     assemble(mode, v);

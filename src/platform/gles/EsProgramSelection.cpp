@@ -93,10 +93,10 @@ WideLineProgram makeWideLineProgram(const std::string& vp)
             "    qx_run();\n    vec4 other = gl_Position;\n" + fromSelf +
             "    qx_run();\n"
             "    vec2 d = (other.xy / other.w - gl_Position.xy / gl_Position.w) * qx_viewportSize;\n"
-            "    const float sides[6] = float[6](-1.0, -1.0, 1.0, -1.0, 1.0, 1.0);\n"
+            "    float side = gl_VertexID % 2 == 0 ? -1.0 : 1.0; // odd corners on the positive side\n"
             "    vec2 offset = abs(d.x) >= abs(d.y) ? vec2(0.0, qx_lineWidth / qx_viewportSize.y)\n"
             "                                       : vec2(qx_lineWidth / qx_viewportSize.x, 0.0);\n"
-            "    gl_Position.xy += sides[gl_VertexID % 6] * offset * gl_Position.w;\n"
+            "    gl_Position.xy += side * offset * gl_Position.w;\n"
             "}\n";
     w.source = body;
     w.ok = true;
