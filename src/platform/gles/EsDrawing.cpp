@@ -231,6 +231,21 @@ StreamVertex flatCopy(const StreamVertex& v, const StreamVertex& provoking)
     return out;
 }
 
+// A segment's four corners (two at each end) at the end of `to`, copied in
+// place; with flat shading coloured as the provoking vertex.
+void appendCorners(std::vector<StreamVertex>& to, const StreamVertex& a, const StreamVertex& b, const StreamVertex* provoking)
+{
+    to.push_back(a);
+    to.push_back(a);
+    to.push_back(b);
+    to.push_back(b);
+    if (provoking)
+        for (StreamVertex* corner = &to[to.size() - 4]; corner != to.data() + to.size(); ++corner) {
+            std::memcpy(corner->colour, provoking->colour, sizeof provoking->colour);
+            std::memcpy(corner->secondary, provoking->secondary, sizeof provoking->secondary);
+        }
+}
+
 // The primitive's vertices, once, at the end of the batch: the first one's index.
 GLuint appendVertices(ContextState& s, const std::vector<StreamVertex>& v)
 {
@@ -251,11 +266,10 @@ void emitLines(const std::vector<StreamVertex>& v, bool flat)
         // positive side), with the other end beside each.
         ContextState& s = batchFor(Primitive::Triangles, true, true);
         for (const Segment& g : segments) {
-            StreamVertex a = flat ? flatCopy(v[g.a], v[g.provoking]) : v[g.a];
-            StreamVertex b = flat ? flatCopy(v[g.b], v[g.provoking]) : v[g.b];
+            const StreamVertex* provoking = flat ? &v[g.provoking] : nullptr;
             GLuint base = GLuint(s.batch.size());
-            s.batch.insert(s.batch.end(), {a, a, b, b});
-            otherEnds.insert(otherEnds.end(), {b, b, a, a});
+            appendCorners(s.batch, v[g.a], v[g.b], provoking);
+            appendCorners(otherEnds, v[g.b], v[g.a], provoking);
             for (GLuint k : {0u, 2u, 3u, 0u, 3u, 1u})
                 s.batchIndices.push_back(base + k);
         }
@@ -302,9 +316,7 @@ void emitLines(const std::vector<StreamVertex>& v, bool flat)
         else
             ox = width / vw;
         GLuint base = GLuint(s.batch.size());
-        StreamVertex start = flat ? flatCopy(v[g.a], v[g.provoking]) : v[g.a];
-        StreamVertex end = flat ? flatCopy(v[g.b], v[g.provoking]) : v[g.b];
-        s.batch.insert(s.batch.end(), {start, start, end, end});
+        appendCorners(s.batch, v[g.a], v[g.b], flat ? &v[g.provoking] : nullptr);
         StreamVertex* corner = &s.batch[base];
         corner[0].offset[0] = -ox, corner[0].offset[1] = -oy;
         corner[1].offset[0] = ox, corner[1].offset[1] = oy;
