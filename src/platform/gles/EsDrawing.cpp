@@ -1,7 +1,8 @@
 // EsDrawing.cpp -- the batch: vertices of glBegin/glEnd and of client arrays
-// gathered on the CPU into one stream layout (StreamVertex), each once, with
-// the triangles, lines or points as indices into them, and drawn (one upload
-// of vertices and one of indices, one indexed draw) when any state changes,
+// gathered on the CPU into one layout (StreamVertex), each once, with the
+// triangles, lines or points as indices into them, and drawn (one upload of
+// the vertices, packed with only the attributes the program reads, one of
+// the indices, and one indexed draw) when any state changes,
 // when the kind of primitive changes, and before anything reads or presents
 // the picture. So consecutive primitives drawn with the same state are one
 // draw, and a vertex shared by several of them (strips, fans, outlines) is
@@ -31,28 +32,48 @@ namespace {
 
 // ---------------------------------------------------------------- drawing
 
-// The same stream under the attribute numbers of NVIDIA vertex programs:
-// v[0] position, v[2] normal, v[3] colour, v[4] secondary colour, v[5] fog
-// coordinate, v[8 + u] texture coordinate u.
-void ensureProgramStream(ContextState& s)
+// Where each attribute comes from in StreamVertex, in floats: its place and size.
+struct Field {
+    unsigned char offset = 0, size = 0; // size 0: not streamed
+};
+constexpr size_t kFloatsPerVertex = sizeof(StreamVertex) / sizeof(float);
+static_assert(sizeof(StreamVertex) == 34 * sizeof(float), "StreamVertex is floats without padding");
+
+constexpr unsigned char floatsTo(size_t bytes) { return static_cast<unsigned char>(bytes / sizeof(float)); }
+
+// The fixed-function programs' locations (kAttrib*).
+Field fixedFunctionField(int location)
 {
-    if (s.programVertexArray)
-        return;
-    es.GenVertexArrays(1, &s.programVertexArray);
-    es.BindVertexArray(s.programVertexArray);
-    es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
-    const GLsizei stride = sizeof(StreamVertex);
-    auto attribute = [stride](GLuint location, GLint size, size_t offset) {
-        es.EnableVertexAttribArray(location);
-        es.VertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
-    };
-    attribute(0, 4, offsetof(StreamVertex, position));
-    attribute(2, 3, offsetof(StreamVertex, normal));
-    attribute(3, 4, offsetof(StreamVertex, colour));
-    attribute(4, 4, offsetof(StreamVertex, secondary));
-    attribute(5, 1, offsetof(StreamVertex, fogCoord));
-    for (int i = 0; i < kTextureUnits; ++i)
-        attribute(GLuint(8 + i), 4, offsetof(StreamVertex, texCoord) + size_t(i) * 4 * sizeof(float));
+    switch (location) {
+    case kAttribPosition: return {floatsTo(offsetof(StreamVertex, position)), 4};
+    case kAttribColour: return {floatsTo(offsetof(StreamVertex, colour)), 4};
+    case kAttribSecondary: return {floatsTo(offsetof(StreamVertex, secondary)), 4};
+    case kAttribNormal: return {floatsTo(offsetof(StreamVertex, normal)), 3};
+    case kAttribFogCoord: return {floatsTo(offsetof(StreamVertex, fogCoord)), 1};
+    case kAttribOffset: return {floatsTo(offsetof(StreamVertex, offset)), 2};
+    default:
+        if (location >= kAttribTexCoord0 && location < kAttribTexCoord0 + kTextureUnits)
+            return {floatsTo(offsetof(StreamVertex, texCoord) + sizeof(float) * 4 * size_t(location - kAttribTexCoord0)), 4};
+        return {};
+    }
+}
+
+// The attribute numbers of NVIDIA vertex programs: v[0] position, v[2]
+// normal, v[3] colour, v[4] secondary colour, v[5] fog coordinate, v[8 + u]
+// texture coordinate u. The others are constant per draw (glVertexAttrib).
+Field vertexProgramField(int n)
+{
+    switch (n) {
+    case 0: return {floatsTo(offsetof(StreamVertex, position)), 4};
+    case 2: return {floatsTo(offsetof(StreamVertex, normal)), 3};
+    case 3: return {floatsTo(offsetof(StreamVertex, colour)), 4};
+    case 4: return {floatsTo(offsetof(StreamVertex, secondary)), 4};
+    case 5: return {floatsTo(offsetof(StreamVertex, fogCoord)), 1};
+    default:
+        if (n >= 8 && n < 8 + kTextureUnits)
+            return {floatsTo(offsetof(StreamVertex, texCoord) + sizeof(float) * 4 * size_t(n - 8)), 4};
+        return {};
+    }
 }
 
 void ensureStream(ContextState& s)
@@ -60,24 +81,22 @@ void ensureStream(ContextState& s)
     if (s.vertexArray)
         return;
     es.GenVertexArrays(1, &s.vertexArray);
-    es.BindVertexArray(s.vertexArray);
     es.GenBuffers(1, &s.streamBuffer);
     es.GenBuffers(1, &s.indexBuffer);
-    es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
-    const GLsizei stride = sizeof(StreamVertex);
-    auto attribute = [stride](GLuint location, GLint size, size_t offset) {
-        es.EnableVertexAttribArray(location);
-        es.VertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
-    };
-    attribute(kAttribPosition, 4, offsetof(StreamVertex, position));
-    attribute(kAttribColour, 4, offsetof(StreamVertex, colour));
-    attribute(kAttribSecondary, 4, offsetof(StreamVertex, secondary));
-    attribute(kAttribNormal, 3, offsetof(StreamVertex, normal));
-    attribute(kAttribFogCoord, 1, offsetof(StreamVertex, fogCoord));
-    attribute(kAttribOffset, 2, offsetof(StreamVertex, offset));
-    for (int i = 0; i < kTextureUnits; ++i)
-        attribute(kAttribTexCoord0 + i, 4, offsetof(StreamVertex, texCoord) + i * 4 * sizeof(float));
 }
+
+// One attribute of the packed vertex: its location, where it is read from
+// (the vertex itself or, for wide lines under a vertex program, the other
+// end of its segment), and its place in the packed vertex (in floats).
+struct Packed {
+    GLuint location;
+    Field from;
+    bool otherEnd;
+    unsigned char at;
+};
+
+// Scratch of drawBatch, kept to spare an allocation per draw.
+std::vector<float> packedVertices;
 
 bool batchIsWideLines = false;
 
@@ -109,52 +128,75 @@ void drawBatch(ContextState& s)
                 bindNative(i, name);
         }
     }
-    if (key.vertexProgram && batchIsProgramWideLines) {
-        // A vertex array of its own: the other ends' locations depend on the program.
-        if (!s.wideLineVertexArray) {
-            es.GenVertexArrays(1, &s.wideLineVertexArray);
-            es.GenBuffers(1, &s.otherEndBuffer);
+    // Each vertex packed with only what the program reads: less to upload
+    // and for the driver to fetch than the whole StreamVertex.
+    Packed layout[16];
+    int attributes = 0;
+    unsigned char stride = 0;
+    const WideLineProgram* wide =
+        key.vertexProgram && batchIsProgramWideLines ? &wideLineProgram(boundVertexProgram) : nullptr;
+    for (int l = 0; l < 16; ++l) {
+        if (!(p.attributes & (1u << l)))
+            continue;
+        Packed a{GLuint(l), {}, false, stride};
+        if (!key.vertexProgram)
+            a.from = fixedFunctionField(l);
+        else {
+            a.from = vertexProgramField(l);
+            if (wide)
+                for (const auto& other : wide->others)
+                    if (other.second == l) {
+                        a.from = vertexProgramField(other.first);
+                        a.otherEnd = true;
+                    }
         }
-        es.BindVertexArray(s.wideLineVertexArray);
-        const GLsizei stride = sizeof(StreamVertex);
-        es.BindBuffer(GL_ARRAY_BUFFER, s.otherEndBuffer);
-        es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(otherEnds.size() * sizeof(StreamVertex)), otherEnds.data(), GL_STREAM_DRAW);
-        auto offsetOf = [](int n) -> size_t {
-            switch (n) {
-            case 0: return offsetof(StreamVertex, position);
-            case 2: return offsetof(StreamVertex, normal);
-            case 3: return offsetof(StreamVertex, colour);
-            case 4: return offsetof(StreamVertex, secondary);
-            case 5: return offsetof(StreamVertex, fogCoord);
-            default: return offsetof(StreamVertex, texCoord) + size_t(n - 8) * 4 * sizeof(float);
-            }
-        };
-        auto sizeOf = [](int n) { return n == 2 ? 3 : n == 5 ? 1 : 4; };
-        for (GLuint l = 0; l < 16; ++l)
-            es.DisableVertexAttribArray(l);
-        for (const auto& other : wideLineProgram(boundVertexProgram).others) {
-            es.EnableVertexAttribArray(GLuint(other.second));
-            es.VertexAttribPointer(GLuint(other.second), sizeOf(other.first), GL_FLOAT, GL_FALSE, stride,
-                                   reinterpret_cast<const void*>(offsetOf(other.first)));
-        }
-        es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
-        for (int n : {0, 2, 3, 4, 5, 8, 9, 10, 11}) {
-            es.EnableVertexAttribArray(GLuint(n));
-            es.VertexAttribPointer(GLuint(n), sizeOf(n), GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetOf(n)));
-        }
-    } else if (key.vertexProgram) {
-        ensureProgramStream(s);
-        es.BindVertexArray(s.programVertexArray);
-    } else {
-        es.BindVertexArray(s.vertexArray);
+        if (!a.from.size)
+            continue;
+        layout[attributes++] = a;
+        stride = static_cast<unsigned char>(stride + a.from.size);
     }
+    const size_t count = s.batch.size();
+    packedVertices.resize(count * stride);
+    float* out = packedVertices.data();
+    const float* self = reinterpret_cast<const float*>(s.batch.data());
+    const float* others = reinterpret_cast<const float*>(otherEnds.data());
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < attributes; ++k) {
+            const Packed& a = layout[k];
+            const float* from = (a.otherEnd ? others : self) + i * kFloatsPerVertex + a.from.offset;
+            for (int c = 0; c < a.from.size; ++c)
+                out[c] = from[c];
+            out += a.from.size;
+        }
+    es.BindVertexArray(s.vertexArray);
     es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
     // New storage of exactly the batch's size, filled in the same call: the
     // driver need not wait for the last draw from the old one, and clears
     // nothing (storage made without data is zero-filled first).
-    size_t bytes = s.batch.size() * sizeof(StreamVertex);
-    es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), s.batch.data(), GL_STREAM_DRAW);
-    // The element buffer is the bound vertex array's: bound again for whichever is.
+    es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(packedVertices.size() * sizeof(float)), packedVertices.data(),
+                  GL_STREAM_DRAW);
+    // The arrays as this layout wants them; only what differs from the last one is set.
+    unsigned enabled = 0;
+    for (int k = 0; k < attributes; ++k) {
+        const Packed& a = layout[k];
+        enabled |= 1u << a.location;
+        if (!(s.arraysEnabled & (1u << a.location)) || s.arrayStride != stride ||
+            s.arraySize[a.location] != a.from.size || s.arrayOffset[a.location] != a.at) {
+            es.VertexAttribPointer(a.location, a.from.size, GL_FLOAT, GL_FALSE, GLsizei(stride * sizeof(float)),
+                                   reinterpret_cast<const void*>(size_t(a.at) * sizeof(float)));
+            s.arraySize[a.location] = a.from.size;
+            s.arrayOffset[a.location] = a.at;
+        }
+    }
+    for (GLuint l = 0; l < 16; ++l) {
+        unsigned bit = 1u << l;
+        if ((enabled & bit) && !(s.arraysEnabled & bit))
+            es.EnableVertexAttribArray(l);
+        else if (!(enabled & bit) && (s.arraysEnabled & bit))
+            es.DisableVertexAttribArray(l);
+    }
+    s.arraysEnabled = enabled;
+    s.arrayStride = stride;
     es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
     es.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(s.batchIndices.size() * sizeof(GLuint)), s.batchIndices.data(),
                   GL_STREAM_DRAW);

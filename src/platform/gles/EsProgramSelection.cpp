@@ -185,6 +185,19 @@ const Program& programFor(const ProgramKey& key)
         es.GetProgramInfoLog(p.name, sizeof log, nullptr, log);
         std::printf("platform: a generated program does not link: %s\n", log);
     }
+    // Only the attributes the program reads are streamed.
+    GLint attributes = 0;
+    es.GetProgramiv(p.name, GL_ACTIVE_ATTRIBUTES, &attributes);
+    for (GLint i = 0; i < attributes; ++i) {
+        char name[128] = {};
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        es.GetActiveAttrib(p.name, GLuint(i), sizeof name, &length, &size, &type, name);
+        GLint location = es.GetAttribLocation(p.name, name);
+        if (location >= 0 && location < 16)
+            p.attributes |= 1u << location;
+    }
     auto at = [&p](const char* n) { return es.GetUniformLocation(p.name, n); };
     p.registers = at("qx_c");
     p.offsetMatrix = at("qx_offsetMatrix");
