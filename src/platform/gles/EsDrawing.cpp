@@ -1,12 +1,17 @@
 // EsDrawing.cpp -- the batch: vertices of glBegin/glEnd and of client arrays
-// gathered on the CPU into one stream layout (StreamVertex), as triangles,
-// lines or points, and drawn (one buffer upload, one draw) when any state
-// changes, when the kind of primitive changes, and before anything reads or
-// presents the picture. So consecutive primitives drawn with the same state
-// are one draw. Quads, strips, fans and polygons become triangles;
+// gathered on the CPU into one layout (StreamVertex), each once, with the
+// triangles, lines or points as indices into them, and drawn (one upload of
+// the vertices, packed with only the attributes the program reads, one of
+// the indices, and one indexed draw) when any state changes,
+// when the kind of primitive changes, and before anything reads or presents
+// the picture. So consecutive primitives drawn with the same state are one
+// draw, and a vertex shared by several of them (strips, fans, outlines) is
+// transformed once. Quads, strips, fans and polygons become triangles;
 // glPolygonMode(GL_LINE) gives their edges as lines; lines wider than one
-// pixel become two triangles each, offset in window space along the minor
-// axis by half the width as GL's non-antialiased wide lines are.
+// pixel become two triangles each over four corners, offset in window space
+// along the minor axis by half the width as GL's non-antialiased wide lines
+// are. Flat shading gives each primitive its own copies of its vertices,
+// coloured as the provoking one.
 //
 // The program a batch is drawn with comes from EsProgramSelection.cpp.
 #include "platform/gles/EsInternal.h"
@@ -28,28 +33,48 @@ namespace {
 
 // ---------------------------------------------------------------- drawing
 
-// The same stream under the attribute numbers of NVIDIA vertex programs:
-// v[0] position, v[2] normal, v[3] colour, v[4] secondary colour, v[5] fog
-// coordinate, v[8 + u] texture coordinate u.
-void ensureProgramStream(ContextState& s)
+// Where each attribute comes from in StreamVertex, in floats: its place and size.
+struct Field {
+    unsigned char offset = 0, size = 0; // size 0: not streamed
+};
+constexpr size_t kFloatsPerVertex = sizeof(StreamVertex) / sizeof(float);
+static_assert(sizeof(StreamVertex) == 34 * sizeof(float), "StreamVertex is floats without padding");
+
+constexpr unsigned char floatsTo(size_t bytes) { return static_cast<unsigned char>(bytes / sizeof(float)); }
+
+// The fixed-function programs' locations (kAttrib*).
+Field fixedFunctionField(int location)
 {
-    if (s.programVertexArray)
-        return;
-    es.GenVertexArrays(1, &s.programVertexArray);
-    es.BindVertexArray(s.programVertexArray);
-    es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
-    const GLsizei stride = sizeof(StreamVertex);
-    auto attribute = [stride](GLuint location, GLint size, size_t offset) {
-        es.EnableVertexAttribArray(location);
-        es.VertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
-    };
-    attribute(0, 4, offsetof(StreamVertex, position));
-    attribute(2, 3, offsetof(StreamVertex, normal));
-    attribute(3, 4, offsetof(StreamVertex, colour));
-    attribute(4, 4, offsetof(StreamVertex, secondary));
-    attribute(5, 1, offsetof(StreamVertex, fogCoord));
-    for (int i = 0; i < kTextureUnits; ++i)
-        attribute(GLuint(8 + i), 4, offsetof(StreamVertex, texCoord) + size_t(i) * 4 * sizeof(float));
+    switch (location) {
+    case kAttribPosition: return {floatsTo(offsetof(StreamVertex, position)), 4};
+    case kAttribColour: return {floatsTo(offsetof(StreamVertex, colour)), 4};
+    case kAttribSecondary: return {floatsTo(offsetof(StreamVertex, secondary)), 4};
+    case kAttribNormal: return {floatsTo(offsetof(StreamVertex, normal)), 3};
+    case kAttribFogCoord: return {floatsTo(offsetof(StreamVertex, fogCoord)), 1};
+    case kAttribOffset: return {floatsTo(offsetof(StreamVertex, offset)), 2};
+    default:
+        if (location >= kAttribTexCoord0 && location < kAttribTexCoord0 + kTextureUnits)
+            return {floatsTo(offsetof(StreamVertex, texCoord) + sizeof(float) * 4 * size_t(location - kAttribTexCoord0)), 4};
+        return {};
+    }
+}
+
+// The attribute numbers of NVIDIA vertex programs: v[0] position, v[2]
+// normal, v[3] colour, v[4] secondary colour, v[5] fog coordinate, v[8 + u]
+// texture coordinate u. The others are constant per draw (glVertexAttrib).
+Field vertexProgramField(int n)
+{
+    switch (n) {
+    case 0: return {floatsTo(offsetof(StreamVertex, position)), 4};
+    case 2: return {floatsTo(offsetof(StreamVertex, normal)), 3};
+    case 3: return {floatsTo(offsetof(StreamVertex, colour)), 4};
+    case 4: return {floatsTo(offsetof(StreamVertex, secondary)), 4};
+    case 5: return {floatsTo(offsetof(StreamVertex, fogCoord)), 1};
+    default:
+        if (n >= 8 && n < 8 + kTextureUnits)
+            return {floatsTo(offsetof(StreamVertex, texCoord) + sizeof(float) * 4 * size_t(n - 8)), 4};
+        return {};
+    }
 }
 
 void ensureStream(ContextState& s)
@@ -57,23 +82,22 @@ void ensureStream(ContextState& s)
     if (s.vertexArray)
         return;
     es.GenVertexArrays(1, &s.vertexArray);
-    es.BindVertexArray(s.vertexArray);
     es.GenBuffers(1, &s.streamBuffer);
-    es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
-    const GLsizei stride = sizeof(StreamVertex);
-    auto attribute = [stride](GLuint location, GLint size, size_t offset) {
-        es.EnableVertexAttribArray(location);
-        es.VertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
-    };
-    attribute(kAttribPosition, 4, offsetof(StreamVertex, position));
-    attribute(kAttribColour, 4, offsetof(StreamVertex, colour));
-    attribute(kAttribSecondary, 4, offsetof(StreamVertex, secondary));
-    attribute(kAttribNormal, 3, offsetof(StreamVertex, normal));
-    attribute(kAttribFogCoord, 1, offsetof(StreamVertex, fogCoord));
-    attribute(kAttribOffset, 2, offsetof(StreamVertex, offset));
-    for (int i = 0; i < kTextureUnits; ++i)
-        attribute(kAttribTexCoord0 + i, 4, offsetof(StreamVertex, texCoord) + i * 4 * sizeof(float));
+    es.GenBuffers(1, &s.indexBuffer);
 }
+
+// One attribute of the packed vertex: its location, where it is read from
+// (the vertex itself or, for wide lines under a vertex program, the other
+// end of its segment), and its place in the packed vertex (in floats).
+struct Packed {
+    GLuint location;
+    Field from;
+    bool otherEnd;
+    unsigned char at;
+};
+
+// Scratch of drawBatch, kept to spare an allocation per draw.
+std::vector<float> packedVertices;
 
 bool batchIsWideLines = false;
 
@@ -105,51 +129,78 @@ void drawBatch(ContextState& s)
                 bindNative(i, name);
         }
     }
-    if (key.vertexProgram && batchIsProgramWideLines) {
-        // A vertex array of its own: the other ends' locations depend on the program.
-        if (!s.wideLineVertexArray) {
-            es.GenVertexArrays(1, &s.wideLineVertexArray);
-            es.GenBuffers(1, &s.otherEndBuffer);
+    // Each vertex packed with only what the program reads: less to upload
+    // and for the driver to fetch than the whole StreamVertex.
+    Packed layout[16];
+    int attributes = 0;
+    unsigned char stride = 0;
+    const WideLineProgram* wide =
+        key.vertexProgram && batchIsProgramWideLines ? &wideLineProgram(boundVertexProgram) : nullptr;
+    for (int l = 0; l < 16; ++l) {
+        if (!(p.attributes & (1u << l)))
+            continue;
+        Packed a{GLuint(l), {}, false, stride};
+        if (!key.vertexProgram)
+            a.from = fixedFunctionField(l);
+        else {
+            a.from = vertexProgramField(l);
+            if (wide)
+                for (const auto& other : wide->others)
+                    if (other.second == l) {
+                        a.from = vertexProgramField(other.first);
+                        a.otherEnd = true;
+                    }
         }
-        es.BindVertexArray(s.wideLineVertexArray);
-        const GLsizei stride = sizeof(StreamVertex);
-        es.BindBuffer(GL_ARRAY_BUFFER, s.otherEndBuffer);
-        es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(otherEnds.size() * sizeof(StreamVertex)), otherEnds.data(), GL_STREAM_DRAW);
-        auto offsetOf = [](int n) -> size_t {
-            switch (n) {
-            case 0: return offsetof(StreamVertex, position);
-            case 2: return offsetof(StreamVertex, normal);
-            case 3: return offsetof(StreamVertex, colour);
-            case 4: return offsetof(StreamVertex, secondary);
-            case 5: return offsetof(StreamVertex, fogCoord);
-            default: return offsetof(StreamVertex, texCoord) + size_t(n - 8) * 4 * sizeof(float);
-            }
-        };
-        auto sizeOf = [](int n) { return n == 2 ? 3 : n == 5 ? 1 : 4; };
-        for (GLuint l = 0; l < 16; ++l)
-            es.DisableVertexAttribArray(l);
-        for (const auto& other : wideLineProgram(boundVertexProgram).others) {
-            es.EnableVertexAttribArray(GLuint(other.second));
-            es.VertexAttribPointer(GLuint(other.second), sizeOf(other.first), GL_FLOAT, GL_FALSE, stride,
-                                   reinterpret_cast<const void*>(offsetOf(other.first)));
-        }
-        es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
-        for (int n : {0, 2, 3, 4, 5, 8, 9, 10, 11}) {
-            es.EnableVertexAttribArray(GLuint(n));
-            es.VertexAttribPointer(GLuint(n), sizeOf(n), GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetOf(n)));
-        }
-    } else if (key.vertexProgram) {
-        ensureProgramStream(s);
-        es.BindVertexArray(s.programVertexArray);
-    } else {
-        es.BindVertexArray(s.vertexArray);
+        if (!a.from.size)
+            continue;
+        layout[attributes++] = a;
+        stride = static_cast<unsigned char>(stride + a.from.size);
     }
+    const size_t count = s.batch.size();
+    packedVertices.resize(count * stride);
+    float* out = packedVertices.data();
+    const float* self = reinterpret_cast<const float*>(s.batch.data());
+    const float* others = reinterpret_cast<const float*>(otherEnds.data());
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < attributes; ++k) {
+            const Packed& a = layout[k];
+            const float* from = (a.otherEnd ? others : self) + i * kFloatsPerVertex + a.from.offset;
+            for (int c = 0; c < a.from.size; ++c)
+                out[c] = from[c];
+            out += a.from.size;
+        }
+    es.BindVertexArray(s.vertexArray);
     es.BindBuffer(GL_ARRAY_BUFFER, s.streamBuffer);
     // New storage of exactly the batch's size, filled in the same call: the
     // driver need not wait for the last draw from the old one, and clears
     // nothing (storage made without data is zero-filled first).
-    size_t bytes = s.batch.size() * sizeof(StreamVertex);
-    es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), s.batch.data(), GL_STREAM_DRAW);
+    es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(packedVertices.size() * sizeof(float)), packedVertices.data(),
+                  GL_STREAM_DRAW);
+    // The arrays as this layout wants them; only what differs from the last one is set.
+    unsigned enabled = 0;
+    for (int k = 0; k < attributes; ++k) {
+        const Packed& a = layout[k];
+        enabled |= 1u << a.location;
+        if (!(s.arraysEnabled & (1u << a.location)) || s.arrayStride != stride ||
+            s.arraySize[a.location] != a.from.size || s.arrayOffset[a.location] != a.at) {
+            es.VertexAttribPointer(a.location, a.from.size, GL_FLOAT, GL_FALSE, GLsizei(stride * sizeof(float)),
+                                   reinterpret_cast<const void*>(size_t(a.at) * sizeof(float)));
+            s.arraySize[a.location] = a.from.size;
+            s.arrayOffset[a.location] = a.at;
+        }
+    }
+    for (GLuint l = 0; l < 16; ++l) {
+        unsigned bit = 1u << l;
+        if ((enabled & bit) && !(s.arraysEnabled & bit))
+            es.EnableVertexAttribArray(l);
+        else if (!(enabled & bit) && (s.arraysEnabled & bit))
+            es.DisableVertexAttribArray(l);
+    }
+    s.arraysEnabled = enabled;
+    s.arrayStride = stride;
+    es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
+    es.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(s.batchIndices.size() * sizeof(GLuint)), s.batchIndices.data(),
+                  GL_STREAM_DRAW);
     GLenum mode = s.batchKind == Primitive::Points ? GL_POINTS
                   : s.batchKind == Primitive::Lines ? GL_LINES
                                                     : GL_TRIANGLES;
@@ -164,7 +215,7 @@ void drawBatch(ContextState& s)
         // Offsets of lines and points are not in ES; GL applies them only
         // to filled polygons by default anyway.
     }
-    es.DrawArrays(mode, 0, GLsizei(s.batch.size()));
+    es.DrawElements(mode, GLsizei(s.batchIndices.size()), GL_UNSIGNED_INT, nullptr);
     if (liftCull)
         es.Enable(GL_CULL_FACE);
     if (liftOffset)
@@ -179,26 +230,27 @@ void flushBatch()
     ContextState& s = S();
     if (s.batch.empty())
         return;
-    drawBatch(s);
+    if (!s.batchIndices.empty())
+        drawBatch(s);
     s.batch.clear();
+    s.batchIndices.clear();
     otherEnds.clear();
 }
 
 namespace detail {
 namespace {
 
-void addToBatch(Primitive kind, bool wideLines, const StreamVertex* v, size_t n, const StreamVertex* others = nullptr)
+// The batch, ready for primitives of this kind: what waits is drawn first
+// when it is of another.
+ContextState& batchFor(Primitive kind, bool wideLines, bool programWide)
 {
     ContextState& s = S();
-    bool programWide = others != nullptr;
     if (!s.batch.empty() && (s.batchKind != kind || batchIsWideLines != wideLines || batchIsProgramWideLines != programWide))
         flushBatch();
     s.batchKind = kind;
     batchIsWideLines = wideLines;
     batchIsProgramWideLines = programWide;
-    s.batch.insert(s.batch.end(), v, v + n);
-    if (programWide)
-        otherEnds.insert(otherEnds.end(), others, others + n);
+    return s;
 }
 
 void project(const Mat4f& mvp, const StreamVertex& v, float out[4])
@@ -264,38 +316,101 @@ bool clipToDepth(const Mat4f& mvp, StreamVertex& from, StreamVertex& to)
     return true;
 }
 
-// Line segments (pairs of vertices) as GL draws them at the current width.
-void emitLines(std::vector<StreamVertex>& pairs)
+// A segment or triangle of the primitive being assembled: its vertices'
+// places in it, and the one whose colour flat shading gives it.
+struct Segment {
+    GLuint a, b, provoking;
+};
+struct Triangle {
+    GLuint a, b, c, provoking;
+};
+
+// Scratch of assemble(), kept to spare an allocation per primitive.
+std::vector<Segment> segments;
+std::vector<Triangle> triangles;
+
+StreamVertex flatCopy(const StreamVertex& v, const StreamVertex& provoking)
 {
-    ContextState& s = S();
-    float width = s.attrib.lineWidth;
-    if (width > 1.0f && drawsWithVertexProgram(s) && wideLineProgram(boundVertexProgram).ok) {
-        std::vector<StreamVertex> corners, others;
-        const int order[6] = {0, 2, 3, 0, 3, 1};
-        for (size_t i = 0; i + 1 < pairs.size(); i += 2)
-            for (int k : order) {
-                bool atStart = k < 2;
-                corners.push_back(pairs[atStart ? i : i + 1]);
-                others.push_back(pairs[atStart ? i + 1 : i]);
+    StreamVertex out = v;
+    std::memcpy(out.colour, provoking.colour, sizeof provoking.colour);
+    std::memcpy(out.secondary, provoking.secondary, sizeof provoking.secondary);
+    return out;
+}
+
+// A segment's four corners (two at each end) at the end of `to`, copied in
+// place; with flat shading coloured as the provoking vertex.
+void appendCorners(std::vector<StreamVertex>& to, const StreamVertex& a, const StreamVertex& b, const StreamVertex* provoking)
+{
+    to.push_back(a);
+    to.push_back(a);
+    to.push_back(b);
+    to.push_back(b);
+    if (provoking)
+        for (StreamVertex* corner = &to[to.size() - 4]; corner != to.data() + to.size(); ++corner) {
+            std::memcpy(corner->colour, provoking->colour, sizeof provoking->colour);
+            std::memcpy(corner->secondary, provoking->secondary, sizeof provoking->secondary);
+        }
+}
+
+// The primitive's vertices, once, at the end of the batch: the first one's index.
+GLuint appendVertices(ContextState& s, const std::vector<StreamVertex>& v)
+{
+    GLuint base = GLuint(s.batch.size());
+    s.batch.insert(s.batch.end(), v.begin(), v.end());
+    return base;
+}
+
+// Line segments as GL draws them at the current width.
+void emitLines(const std::vector<StreamVertex>& v, bool flat)
+{
+    if (segments.empty())
+        return;
+    ContextState& cs = S();
+    float width = cs.attrib.lineWidth;
+    if (width > 1.0f && drawsWithVertexProgram(cs) && wideLineProgram(boundVertexProgram).ok) {
+        // Four corners a segment, two at each end (the odd ones on the
+        // positive side), with the other end beside each.
+        ContextState& s = batchFor(Primitive::Triangles, true, true);
+        for (const Segment& g : segments) {
+            const StreamVertex* provoking = flat ? &v[g.provoking] : nullptr;
+            GLuint base = GLuint(s.batch.size());
+            appendCorners(s.batch, v[g.a], v[g.b], provoking);
+            appendCorners(otherEnds, v[g.b], v[g.a], provoking);
+            for (GLuint k : {0u, 2u, 3u, 0u, 3u, 1u})
+                s.batchIndices.push_back(base + k);
+        }
+        return;
+    }
+    if (width <= 1.0f || drawsWithVertexProgram(cs)) {
+        ContextState& s = batchFor(Primitive::Lines, false, false);
+        if (flat) {
+            for (const Segment& g : segments) {
+                GLuint base = GLuint(s.batch.size());
+                s.batch.push_back(flatCopy(v[g.a], v[g.provoking]));
+                s.batch.push_back(flatCopy(v[g.b], v[g.provoking]));
+                s.batchIndices.push_back(base);
+                s.batchIndices.push_back(base + 1);
             }
-        addToBatch(Primitive::Triangles, true, corners.data(), corners.size(), others.data());
+            return;
+        }
+        GLuint base = appendVertices(s, v);
+        for (const Segment& g : segments) {
+            s.batchIndices.push_back(base + g.a);
+            s.batchIndices.push_back(base + g.b);
+        }
         return;
     }
-    if (width <= 1.0f || drawsWithVertexProgram(s)) {
-        addToBatch(Primitive::Lines, false, pairs.data(), pairs.size());
-        return;
-    }
+    ContextState& s = batchFor(Primitive::Triangles, true, false);
     const int* vp = s.attrib.viewport.viewport;
     float vw = float(std::max(vp[2], 1)), vh = float(std::max(vp[3], 1));
     const Mat4f mvp = s.projection.back() * s.modelview.back();
-    std::vector<StreamVertex> quads;
-    quads.reserve(pairs.size() * 3);
-    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        if (!clipToDepth(mvp, pairs[i], pairs[i + 1]))
+    for (const Segment& g : segments) {
+        StreamVertex from = v[g.a], to = v[g.b];
+        if (!clipToDepth(mvp, from, to))
             continue;
         float a[4], b[4];
-        project(mvp, pairs[i], a);
-        project(mvp, pairs[i + 1], b);
+        project(mvp, from, a);
+        project(mvp, to, b);
         if (a[3] == 0 || b[3] == 0)
             continue;
         float dx = (b[0] / b[3] - a[0] / a[3]) * vw, dy = (b[1] / b[3] - a[1] / a[3]) * vh;
@@ -304,27 +419,18 @@ void emitLines(std::vector<StreamVertex>& pairs)
             oy = width / vh; // half the width, in normalised device units
         else
             ox = width / vw;
-        const StreamVertex start = endAlong(pairs[i], pairs[i + 1], a, b, vp, false);
-        const StreamVertex end = endAlong(pairs[i], pairs[i + 1], a, b, vp, true);
-        StreamVertex corner[4] = {start, start, end, end};
+        GLuint base = GLuint(s.batch.size());
+        appendCorners(s.batch, endAlong(from, to, a, b, vp, false), endAlong(from, to, a, b, vp, true),
+                      flat ? &v[g.provoking] : nullptr);
+        StreamVertex* corner = &s.batch[base];
         corner[0].offset[0] = -ox, corner[0].offset[1] = -oy;
         corner[1].offset[0] = ox, corner[1].offset[1] = oy;
         corner[2].offset[0] = -ox, corner[2].offset[1] = -oy;
         corner[3].offset[0] = ox, corner[3].offset[1] = oy;
         // Both triangles end on the segment's last vertex, GL's provoking
         // vertex of a line (flat colours are taken from it).
-        const int order[6] = {0, 2, 3, 1, 0, 3};
-        for (int k : order)
-            quads.push_back(corner[k]);
-    }
-    addToBatch(Primitive::Triangles, true, quads.data(), quads.size());
-}
-
-void flatten(std::vector<StreamVertex>& v, size_t first, size_t count, const StreamVertex& provoking)
-{
-    for (size_t i = first; i < first + count && i < v.size(); ++i) {
-        std::memcpy(v[i].colour, provoking.colour, sizeof provoking.colour);
-        std::memcpy(v[i].secondary, provoking.secondary, sizeof provoking.secondary);
+        for (GLuint k : {0u, 2u, 3u, 1u, 0u, 3u})
+            s.batchIndices.push_back(base + k);
     }
 }
 
@@ -333,31 +439,31 @@ void flatten(std::vector<StreamVertex>& v, size_t first, size_t count, const Str
 // One GL primitive (glBegin's mode) of vertices into the batch.
 void assemble(GLenum mode, const std::vector<StreamVertex>& v)
 {
-    ContextState& s = S();
-    const bool flat = s.attrib.lighting.shadeModel == GL_FLAT;
-    const size_t n = v.size();
+    ContextState& cs = S();
+    const bool flat = cs.attrib.lighting.shadeModel == GL_FLAT;
+    const GLuint n = GLuint(v.size());
     if (mode == GL_POINTS) {
-        addToBatch(Primitive::Points, false, v.data(), n);
+        if (n == 0)
+            return;
+        ContextState& s = batchFor(Primitive::Points, false, false);
+        GLuint base = appendVertices(s, v);
+        for (GLuint i = 0; i < n; ++i)
+            s.batchIndices.push_back(base + i);
         return;
     }
-    std::vector<StreamVertex> out;
-    auto segment = [&](size_t a, size_t b, size_t provoking) {
-        out.push_back(v[a]);
-        out.push_back(v[b]);
-        if (flat)
-            flatten(out, out.size() - 2, 2, v[provoking]);
-    };
+    segments.clear();
+    triangles.clear();
     if (mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP) {
         if (mode == GL_LINES)
-            for (size_t i = 0; i + 1 < n; i += 2)
-                segment(i, i + 1, i + 1);
+            for (GLuint i = 0; i + 1 < n; i += 2)
+                segments.push_back({i, i + 1, i + 1});
         else {
-            for (size_t i = 0; i + 1 < n; ++i)
-                segment(i, i + 1, i + 1);
+            for (GLuint i = 0; i + 1 < n; ++i)
+                segments.push_back({i, i + 1, i + 1});
             if (mode == GL_LINE_LOOP && n > 2)
-                segment(n - 1, 0, 0);
+                segments.push_back({n - 1, 0, 0});
         }
-        emitLines(out);
+        emitLines(v, flat);
         return;
     }
     // Polygons: triangles (a, b, c), and for outlines which of their edges
@@ -365,60 +471,49 @@ void assemble(GLenum mode, const std::vector<StreamVertex>& v)
     // Each triangle ends on the primitive's provoking vertex (flat colours
     // are the last vertex's), and quads are split along the diagonal the
     // desktop's rasteriser splits them along: their pixels match.
-    const GLenum polygonMode = s.attrib.polygon.modeFront;
-    std::vector<StreamVertex> points;
-    auto triangle = [&](size_t a, size_t b, size_t c, size_t provoking, unsigned edges) {
+    const GLenum polygonMode = cs.attrib.polygon.modeFront;
+    auto triangle = [&](GLuint a, GLuint b, GLuint c, GLuint provoking, unsigned edges) {
         if (polygonMode == GL_LINE) {
             if (edges & 1)
-                segment(a, b, provoking);
+                segments.push_back({a, b, provoking});
             if (edges & 2)
-                segment(b, c, provoking);
+                segments.push_back({b, c, provoking});
             if (edges & 4)
-                segment(c, a, provoking);
+                segments.push_back({c, a, provoking});
             return;
         }
-        if (polygonMode == GL_POINT) {
-            points.push_back(v[a]);
-            points.push_back(v[b]);
-            points.push_back(v[c]);
-            return;
-        }
-        out.push_back(v[a]);
-        out.push_back(v[b]);
-        out.push_back(v[c]);
-        if (flat)
-            flatten(out, out.size() - 3, 3, v[provoking]);
+        triangles.push_back({a, b, c, provoking});
     };
     switch (mode) {
     case GL_TRIANGLES:
-        for (size_t i = 0; i + 2 < n; i += 3)
+        for (GLuint i = 0; i + 2 < n; i += 3)
             triangle(i, i + 1, i + 2, i + 2, 7);
         break;
     case GL_TRIANGLE_STRIP:
-        for (size_t i = 0; i + 2 < n; ++i)
+        for (GLuint i = 0; i + 2 < n; ++i)
             if (i % 2 == 0)
                 triangle(i, i + 1, i + 2, i + 2, 7);
             else
                 triangle(i + 1, i, i + 2, i + 2, 7);
         break;
     case GL_TRIANGLE_FAN:
-        for (size_t i = 1; i + 1 < n; ++i)
+        for (GLuint i = 1; i + 1 < n; ++i)
             triangle(0, i, i + 1, i + 1, 7);
         break;
     case GL_QUADS:
-        for (size_t i = 0; i + 3 < n; i += 4) {
+        for (GLuint i = 0; i + 3 < n; i += 4) {
             triangle(i, i + 1, i + 3, i + 3, 5);
             triangle(i + 1, i + 2, i + 3, i + 3, 3);
         }
         break;
     case GL_QUAD_STRIP:
-        for (size_t i = 0; i + 3 < n; i += 2) {
+        for (GLuint i = 0; i + 3 < n; i += 2) {
             triangle(i + 2, i, i + 3, i + 3, 5);
             triangle(i, i + 1, i + 3, i + 3, 3);
         }
         break;
     case GL_POLYGON:
-        for (size_t i = 1; i + 1 < n; ++i) {
+        for (GLuint i = 1; i + 1 < n; ++i) {
             unsigned edges = 1;
             if (i + 2 == n)
                 edges |= 2;
@@ -431,12 +526,33 @@ void assemble(GLenum mode, const std::vector<StreamVertex>& v)
         setError(GL_INVALID_ENUM);
         return;
     }
-    if (polygonMode == GL_LINE)
-        emitLines(out);
-    else if (polygonMode == GL_POINT)
-        addToBatch(Primitive::Points, false, points.data(), points.size());
-    else
-        addToBatch(Primitive::Triangles, false, out.data(), out.size());
+    if (polygonMode == GL_LINE) {
+        emitLines(v, flat);
+        return;
+    }
+    if (triangles.empty())
+        return;
+    if (polygonMode == GL_POINT) {
+        // Each triangle's corners, as GL draws the points of each polygon.
+        ContextState& s = batchFor(Primitive::Points, false, false);
+        GLuint base = appendVertices(s, v);
+        for (const Triangle& t : triangles)
+            s.batchIndices.insert(s.batchIndices.end(), {base + t.a, base + t.b, base + t.c});
+        return;
+    }
+    ContextState& s = batchFor(Primitive::Triangles, false, false);
+    if (flat) {
+        for (const Triangle& t : triangles) {
+            GLuint base = GLuint(s.batch.size());
+            for (GLuint k : {t.a, t.b, t.c})
+                s.batch.push_back(flatCopy(v[k], v[t.provoking]));
+            s.batchIndices.insert(s.batchIndices.end(), {base, base + 1, base + 2});
+        }
+        return;
+    }
+    GLuint base = appendVertices(s, v);
+    for (const Triangle& t : triangles)
+        s.batchIndices.insert(s.batchIndices.end(), {base + t.a, base + t.b, base + t.c});
 }
 
 namespace {
@@ -514,8 +630,8 @@ void drawIndexed(GLenum mode, GLsizei count, const std::function<GLint(GLsizei)>
 {
     if (!S().client.vertex.enabled || count <= 0)
         return;
-    std::vector<StreamVertex> v;
-    v.reserve(size_t(count));
+    static std::vector<StreamVertex> v; // scratch, kept to spare an allocation per draw
+    v.clear();
     for (GLsizei i = 0; i < count; ++i)
         v.push_back(arrayVertex(index(i)));
     assemble(mode, v);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace gles {
@@ -22,8 +23,12 @@ namespace {
 
 // ---------------------------------------------------------------- display lists
 
-std::map<GLuint, std::vector<std::function<void()>>> lists;
+// Each list's commands are shared with the calls replaying them: a list
+// compiled again while it runs replaces them for later calls only.
+using Commands = std::vector<std::function<void()>>;
+std::map<GLuint, std::shared_ptr<const Commands>> lists;
 GLuint nextList = 1;
+Commands compiled; // the list being compiled; it replaces the old one at glEndList, as in GL
 
 } // namespace
 
@@ -45,10 +50,10 @@ GlTable executing; // the table while no list is being compiled
 
 void record(std::function<void()> command)
 {
-    if (compiling)
-        compiling->push_back(command);
     if (executeWhileCompiling)
         command();
+    if (compiling)
+        compiling->push_back(std::move(command));
 }
 // Framebuffers, read-back and the rest: ES 3.0 has them ---------------------
 
@@ -195,9 +200,10 @@ QX_ES_API(void, CallList, (GLuint list))
     auto found = lists.find(list);
     if (found == lists.end())
         return;
-    // Copied: a list may be compiled again while it runs.
-    std::vector<std::function<void()>> commands = found->second;
-    for (auto& command : commands)
+    if (!found->second)
+        return;
+    std::shared_ptr<const Commands> commands = found->second;
+    for (const auto& command : *commands)
         command();
 }
 
@@ -216,8 +222,8 @@ QX_ES_API(void, NewList, (GLuint list, GLenum mode))
     touch();
     compilingList = list;
     executeWhileCompiling = mode == GL_COMPILE_AND_EXECUTE;
-    lists[list].clear();
-    compiling = &lists[list];
+    compiled.clear();
+    compiling = &compiled;
     executing = glTable;
     installRecording();
 }
@@ -228,6 +234,8 @@ QX_ES_API(void, EndList, ())
         return;
     }
     glTable = executing;
+    lists[compilingList] = std::make_shared<const Commands>(std::move(compiled));
+    compiled = Commands();
     compiling = nullptr;
     compilingList = 0;
     executeWhileCompiling = false;

@@ -75,6 +75,7 @@ struct Program {
     GLint lightPosition, lightAmbient, lightDiffuse, lightSpecular, lightSpot, lightAttenuation;
     GLint textureMatrix[kTextureUnits], texGenPlane[kTextureUnits], sampler[kTextureUnits];
     GLint texelScale[kTextureUnits], envColour[kTextureUnits];
+    unsigned attributes = 0; // bit l: the vertex shader reads the attribute at location l
 };
 
 // Each context keeps its own programs: a pbuffer's context may share

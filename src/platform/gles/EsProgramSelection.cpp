@@ -91,14 +91,14 @@ WideLineProgram makeWideLineProgram(const std::string& vp)
     body.replace(main, 13, "void qx_run() {");
     body.insert(version + 1, declarations + "uniform vec2 qx_viewportSize, qx_viewportOrigin;\nuniform float qx_lineWidth;\n" +
                                  kWideLineEndsGlsl);
-    // The corners 0, 3 and 5 of the six are at the segment's start. Each end
+    // A segment's four corners are indexed from a multiple of four (the batch
+    // holds nothing else); corners 0 and 1 are at its start. Each end
     // moves along the segment where the desktop's rasteriser moves it
     // (WideLineEnds.h), in clip space so that depth moves with it.
     body += "void main() {\n" + fromOther +
             "    qx_run();\n    vec4 other = gl_Position;\n" + fromSelf +
             "    qx_run();\n"
-            "    int corner = gl_VertexID % 6;\n"
-            "    bool atStart = corner == 0 || corner == 3 || corner == 5;\n"
+            "    bool atStart = gl_VertexID % 4 < 2;\n"
             "    if (gl_Position.w > 0.0 && other.w > 0.0) {\n"
             "        vec2 self = (gl_Position.xy / gl_Position.w * 0.5 + 0.5) * qx_viewportSize + qx_viewportOrigin;\n"
             "        vec2 there = (other.xy / other.w * 0.5 + 0.5) * qx_viewportSize + qx_viewportOrigin;\n"
@@ -113,10 +113,10 @@ WideLineProgram makeWideLineProgram(const std::string& vp)
             "        }\n"
             "    }\n"
             "    vec2 d = (other.xy / other.w - gl_Position.xy / gl_Position.w) * qx_viewportSize;\n"
-            "    const float sides[6] = float[6](-1.0, -1.0, 1.0, -1.0, 1.0, 1.0);\n"
+            "    float side = gl_VertexID % 2 == 0 ? -1.0 : 1.0; // odd corners on the positive side\n"
             "    vec2 offset = abs(d.x) >= abs(d.y) ? vec2(0.0, qx_lineWidth / qx_viewportSize.y)\n"
             "                                       : vec2(qx_lineWidth / qx_viewportSize.x, 0.0);\n"
-            "    gl_Position.xy += sides[gl_VertexID % 6] * offset * gl_Position.w;\n"
+            "    gl_Position.xy += side * offset * gl_Position.w;\n"
             "}\n";
     w.source = body;
     w.ok = true;
@@ -204,6 +204,19 @@ const Program& programFor(const ProgramKey& key)
         char log[2048] = {};
         es.GetProgramInfoLog(p.name, sizeof log, nullptr, log);
         std::printf("platform: a generated program does not link: %s\n", log);
+    }
+    // Only the attributes the program reads are streamed.
+    GLint attributes = 0;
+    es.GetProgramiv(p.name, GL_ACTIVE_ATTRIBUTES, &attributes);
+    for (GLint i = 0; i < attributes; ++i) {
+        char name[128] = {};
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        es.GetActiveAttrib(p.name, GLuint(i), sizeof name, &length, &size, &type, name);
+        GLint location = es.GetAttribLocation(p.name, name);
+        if (location >= 0 && location < 16)
+            p.attributes |= 1u << location;
     }
     auto at = [&p](const char* n) { return es.GetUniformLocation(p.name, n); };
     p.registers = at("qx_c");

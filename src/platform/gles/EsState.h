@@ -215,12 +215,19 @@ struct ContextState {
     bool inBegin = false;
     GLenum beginMode = GL_POINTS;
     std::vector<StreamVertex> primitive;
+    // The batch's vertices are each kept once and its primitives given as
+    // indices into them, so the driver transforms a shared vertex once.
     Primitive batchKind = Primitive::Triangles;
     std::vector<StreamVertex> batch;
+    std::vector<GLuint> batchIndices;
 
     // Native objects of this context (vertex arrays and framebuffers are not shared).
-    GLuint vertexArray = 0, programVertexArray = 0, streamBuffer = 0;
-    GLuint wideLineVertexArray = 0, otherEndBuffer = 0;
+    GLuint vertexArray = 0, streamBuffer = 0, indexBuffer = 0;
+    // The vertex array's layout as last set: enabled locations, and for each
+    // its size and place in the packed vertex (in floats), and the stride.
+    unsigned arraysEnabled = 0;
+    unsigned char arraySize[16] = {}, arrayOffset[16] = {};
+    unsigned char arrayStride = 0;
     GLuint readFramebuffer = 0, drawFramebuffer = 0;
     GLuint nativeBound[kTextureUnits] = {}; // what the driver has on GL_TEXTURE_2D per unit
     int nativeActiveUnit = 0;
