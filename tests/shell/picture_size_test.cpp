@@ -284,9 +284,9 @@ Picture scaledUp(const Picture& small, int width, int height)
     return big;
 }
 
-// Edge contrast: the mean of the largest neighbour differences of the
-// brightest tenth of the picture's gradients (the edges, whatever their
-// number).
+// Edge contrast: the mean of the largest neighbour differences over the
+// steepest 2 % of the picture's pixels (its edges: a mostly black picture
+// has few).
 double edgeContrast(const Picture& p)
 {
     std::vector<int> gradients;
@@ -300,37 +300,36 @@ double edgeContrast(const Picture& p)
                                          std::abs(level(x, y + 1) - level(x, y))));
         }
     std::sort(gradients.begin(), gradients.end(), std::greater<int>());
-    const size_t tenth = gradients.size() / 10;
+    const size_t steepest = gradients.size() / 50;
     double sum = 0;
-    for (size_t i = 0; i < tenth; ++i)
+    for (size_t i = 0; i < steepest; ++i)
         sum += gradients[i];
-    return tenth ? sum / tenth : 0;
+    return steepest ? sum / steepest : 0;
 }
 
-// The greets' card names and the credits' names are text models, drawn at
-// the picture's own size: at 1440x1080 their edges are sharper than those of
-// the 640x480 picture scaled up to 1440x1080.
+// The show's text is drawn from vector sources: the intro's two 3D words
+// (2 s) and its "TAMO" text model (8 s), meshes drawn as lines. At 1440x1080
+// their edges are sharper than those of the 640x480 picture scaled up to
+// 1440x1080. (The greets' and credits' names are JPEG images: scaled
+// smoothly, they cannot be sharper.)
 TEST(PictureSize, TextIsSharperDrawnAt1080ThanScaledUp)
 {
     const std::string folder = testsupport::freshFolder("size-text");
-    std::vector<std::pair<int, const char*>> moments = {{4, "62.000"}, {5, "90.550"}};
-    if (kSanitized)
-        moments.resize(1);
-    for (const auto& [scene, t] : moments) {
-        SCOPED_TRACE(std::string("at ") + t + " s");
-        const std::string common = "--scene " + std::to_string(scene) + " --at " + t + kStep;
-        auto small = testsupport::runFrameTool(common + " --out " + folder + "/640");
-        ASSERT_EQ(small.status, 0) << small.output;
-        auto large = testsupport::runFrameTool(common + " --size 1440x1080 --out " + folder + "/1440");
-        ASSERT_EQ(large.status, 0) << large.output;
+    const std::string common = std::string("--scene 0 --at 2.000,8.000") + kStep;
+    auto small = testsupport::runFrameTool(common + " --out " + folder + "/640");
+    ASSERT_EQ(small.status, 0) << small.output;
+    auto large = testsupport::runFrameTool(common + " --size 1440x1080 --out " + folder + "/1440");
+    ASSERT_EQ(large.status, 0) << large.output;
+    for (const char* t : {"2.000", "8.000"}) {
+        SCOPED_TRACE(std::string("intro at ") + t + " s");
         const Picture drawn = readPngFile(folder + "/1440/" + t + ".png");
         ASSERT_EQ(drawn.width, 1440);
         ASSERT_EQ(drawn.height, 1080);
         const Picture enlarged = scaledUp(readPngFile(folder + "/640/" + t + ".png"), 1440, 1080);
         const double sharp = edgeContrast(drawn), soft = edgeContrast(enlarged);
-        std::printf("at %s s: edge contrast %.1f drawn at 1440x1080, %.1f for 640x480 scaled up\n", t,
+        std::printf("intro at %s s: edge contrast %.1f drawn at 1440x1080, %.1f for 640x480 scaled up\n", t,
                     sharp, soft);
-        // Measured: 24.8 against 15.4 (greets), 27.4 against 19.9 (credits).
+        // Measured: 137.1 against 65.3 (2 s), 47.7 against 26.2 (8 s).
         EXPECT_GT(sharp, soft * 1.3);
     }
 }
