@@ -8,6 +8,8 @@
 #include "scenes/TextModelBzed.h"
 #include "scenes/TextModelQx7.h"
 #include "platform/glext/NvidiaGl.h"
+#include "platform/sdl/Display.h"
+#include "platform/sdl/DrawWorker.h"
 #include "render/CopyScreenTexture.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
@@ -76,6 +78,10 @@ EndScene::EndScene(DemoResources* resources) : Scene(resources)
     glGenTextures(1, &captureTextures[8]);
     glBindTexture(GL_TEXTURE_RECTANGLE_NV, captureTextures[8]);
     resources->loadPngTexture("tamoend.png", 0, 640, 480);
+
+    viewWorker = std::make_unique<platform::DrawWorker>();
+    if (!viewWorker->start(platform::kPictureWidth, platform::kPictureHeight))
+        viewWorker.reset();
 }
 
 EndScene::~EndScene() = default;

@@ -19,6 +19,10 @@
 
 #include <memory>
 
+namespace platform {
+class DrawWorker;
+}
+
 class CopyScreenTexture;
 class DemoResources;
 class Model3ds;
@@ -46,6 +50,9 @@ public:
     void drawLogos(float b);
     void secondMovement(float a, float b);  // EndScreens.cpp
     void renderView(const char* name, float t, CopyScreenTexture* target);
+    // A cut's two views: the previous one into screenCopy, the current one
+    // into cutCopy; the previous one on the view worker when there is one.
+    void renderCutViews(const char* previous, const char* current, float t);
     void drawScreen(const char* name, CopyScreenTexture* texture);
 
     std::unique_ptr<TentacleEffect> tentacles;
@@ -59,6 +66,9 @@ public:
     CopyScreenTexture* screenCopy = nullptr; // the base's copy640
     CopyScreenTexture* cutCopy = nullptr;    // "CopyScreen640x480b"
     GLuint captureTextures[9] = {};          // "Capture0".."Capture7", then "tamoend.png"
+    // A second context on a thread of its own for a cut's second view; null
+    // where the platform draws on one context only.
+    std::unique_ptr<platform::DrawWorker> viewWorker;
 
 private:
     void drawDistortedQuad(GLenum target, GLuint texture);

@@ -5,6 +5,7 @@
 #include "model/MathHelpers.h"
 #include "model/Model3ds.h"
 #include "platform/glext/NvidiaGl.h"
+#include "platform/sdl/DrawWorker.h"
 #include "render/CopyScreenTexture.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 EndScreenState& endScreens()
 {
@@ -131,8 +133,7 @@ void EndScene::secondMovement(float a, float b)
             s.newScreenMatrix = affineInverse(stage2->cameraMatrix("Camera01"));
             stage2->evaluate(seconds * 10);
         }
-        renderView(s.previousScreenCamera.c_str(), seconds, screenCopy);
-        renderView(s.screenCamera.c_str(), seconds, cutCopy);
+        renderCutViews(s.previousScreenCamera.c_str(), s.screenCamera.c_str(), seconds);
     } else {
         renderView(s.screenCamera.c_str(), seconds, screenCopy);
     }
@@ -176,6 +177,28 @@ void EndScene::secondMovement(float a, float b)
         messDsdt->jitter = 1.0f;
         simpleDsdt->render(a * a);
     }
+}
+
+void EndScene::renderCutViews(const char* previous, const char* current, float t)
+{
+    // The views share nothing but the bent tentacles, which they only read,
+    // and "tentacle.3ds"'s camera, which "Camera0" moves: two "Camera0"
+    // views are drawn one after the other.
+    const bool apart = viewWorker && !isCaptureName(previous) && !isCaptureName(current) &&
+                       !(strcasecmp(previous, "Camera0") == 0 && strcasecmp(current, "Camera0") == 0);
+    if (!apart) {
+        renderView(previous, t, screenCopy);
+        renderView(current, t, cutCopy);
+        return;
+    }
+    const std::string name = previous;
+    viewWorker->run([this, name, t] { renderView(name.c_str(), t, screenCopy); });
+    // The state the previous view's lines would have left for this one's glow.
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    renderView(current, t, cutCopy);
+    viewWorker->join();
 }
 
 void EndScene::renderView(const char* name, float t, CopyScreenTexture* target)
@@ -376,6 +399,13 @@ void EndScene::warmUp()
     tentacles->prepareLines(0);
     for (const char* view : {"Camera0", "inside"})
         renderView(view, 1, screenCopy);
+    if (viewWorker) {
+        viewWorker->run([this] {
+            for (const char* view : {"Camera0", "inside"})
+                renderView(view, 1, screenCopy);
+        });
+        viewWorker->join();
+    }
     glClear(GL_COLOR_BUFFER_BIT);
     stage2->applyCamera("Camera01", 640, 480);
     placeScreen();

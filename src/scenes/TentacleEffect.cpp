@@ -208,26 +208,26 @@ int TentacleEffect::render(float)
 
 void TentacleEffect::drawLines(float)
 {
+    // Views may be drawn on two threads at once: the line strips are asked
+    // for by name, not through the tentacles' shared drawQuads flag.
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    Tentacle::drawQuads = false;
     if (fullLines) {
         glLineWidth(8);
         glColor4f(0, 1, 0, 0.03125f);
-        set.render(0);
+        set.renderAs(GL_LINE_STRIP);
         glLineWidth(4);
         glColor4f(1, 1, 1, 0.0625f);
-        set.render(0);
+        set.renderAs(GL_LINE_STRIP);
         glLineWidth(1);
     } else {
         glLineWidth(4);
         glColor4f(1, 1, 1, 0.03125f);
-        set.render(0);
+        set.renderAs(GL_LINE_STRIP);
         glLineWidth(2);
     }
     glColor4f(0, 1, 0, 0.125f);
-    set.render(0);
+    set.renderAs(GL_LINE_STRIP);
     glColor4f(1, 1, 1, 0.5f);
-    Tentacle::drawQuads = true;
 }
