@@ -1,7 +1,8 @@
 // The drawing worker: a job drawn on the worker's own context and thread
-// gives the pixels the window's context gives for the same drawing, and the
-// worker inherits the window context's drawing state; QUORVEX_DRAW_THREADS=0
-// keeps everything on one context.
+// gives the pixels the window's context gives for the same drawing, additive
+// passes split between contexts onto one picture give the pixels of one
+// context, the worker inherits the window context's drawing state, and
+// QUORVEX_DRAW_THREADS=0 keeps everything on one context.
 #include "platform/sdl/Display.h"
 #include "platform/sdl/DrawWorker.h"
 #include "support/GlContext.h"
@@ -19,27 +20,32 @@ using testsupport::GlTest;
 namespace {
 
 // Additive lines of several widths and alphas over a half-covered quad: what
-// the glowing line scenes draw, where 8-bit sums saturate in places.
-void drawGlow()
+// the glowing line scenes draw, where 8-bit sums saturate in places. The
+// passes in `passes` (bits 0..2) are drawn; the quad with bit 3, after a clear.
+void drawGlow(unsigned passes = 15)
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, platform::kPictureWidth, platform::kPictureHeight, 0, 0, 10);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glBegin(GL_QUADS);
-    glColor4f(0, 0.25f, 0, 1);
-    glVertex2f(0, 240);
-    glVertex2f(640, 240);
-    glColor4f(0.5f, 0, 0.125f, 0.5f);
-    glVertex2f(640, 480);
-    glVertex2f(0, 480);
-    glEnd();
+    if (passes & 8) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBegin(GL_QUADS);
+        glColor4f(0, 0.25f, 0, 1);
+        glVertex2f(0, 240);
+        glVertex2f(640, 240);
+        glColor4f(0.5f, 0, 0.125f, 0.5f);
+        glVertex2f(640, 480);
+        glVertex2f(0, 480);
+        glEnd();
+    }
     for (int pass = 0; pass < 3; ++pass) {
+        if (!(passes & (1u << pass)))
+            continue;
         glLineWidth(float(8 >> pass));
         glColor4f(pass == 1 ? 1.0f : 0.0f, 1, 1, 0.03125f * float(1 << pass));
         glBegin(GL_LINE_STRIP);
@@ -104,6 +110,32 @@ TEST_F(GlTest, AWorkerDrawsThePixelsTheWindowContextDraws)
         EXPECT_GT(std::count(here.begin(), here.end(), 255), 0);
     }
     glDeleteTextures(1, &texture);
+}
+
+TEST_F(GlTest, AdditivePassesSplitOverContextsGiveThePixelsOfOne)
+{
+    // The quad and the thin pass here, the two wider ones from two workers
+    // onto the same picture at once; then all of it here alone.
+    platform::DrawWorker wide, middle;
+    ASSERT_TRUE(wide.start(platform::kPictureWidth, platform::kPictureHeight));
+    ASSERT_TRUE(middle.start(platform::kPictureWidth, platform::kPictureHeight));
+    platform::bindPictureTarget();
+    for (int round = 0; round < 3; ++round) {
+        drawGlow(8);
+        wide.runOntoPicture([] { drawGlow(1); });
+        middle.runOntoPicture([] { drawGlow(2); });
+        drawGlow(4);
+        wide.join();
+        middle.join();
+        const std::vector<unsigned char> split = readBottomUp();
+        drawGlow();
+        const std::vector<unsigned char> one = readBottomUp();
+        size_t differing = 0;
+        for (size_t i = 0; i < one.size(); ++i)
+            differing += split[i] != one[i];
+        EXPECT_EQ(differing, 0u) << "round " << round;
+        EXPECT_GT(std::count(one.begin(), one.end(), 255), 0);
+    }
 }
 
 TEST_F(GlTest, AWorkerInheritsTheDrawingStateOfTheWindowContext)

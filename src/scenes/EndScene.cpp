@@ -80,8 +80,12 @@ EndScene::EndScene(DemoResources* resources) : Scene(resources)
     resources->loadPngTexture("tamoend.png", 0, 640, 480);
 
     viewWorker = std::make_unique<platform::DrawWorker>();
-    if (!viewWorker->start(platform::kPictureWidth, platform::kPictureHeight))
+    lineWorker = std::make_unique<platform::DrawWorker>();
+    if (!viewWorker->start(platform::kPictureWidth, platform::kPictureHeight) ||
+        !lineWorker->start(platform::kPictureWidth, platform::kPictureHeight)) {
         viewWorker.reset();
+        lineWorker.reset();
+    }
 }
 
 EndScene::~EndScene() = default;

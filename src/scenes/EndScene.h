@@ -49,7 +49,10 @@ public:
     void firstMovement(float a, float b);   // a effective beats, b rhythm time
     void drawLogos(float b);
     void secondMovement(float a, float b);  // EndScreens.cpp
-    void renderView(const char* name, float t, CopyScreenTexture* target);
+    // One creature view into target; its wide and middle glowing passes on
+    // these workers when given (added back onto the picture here).
+    void renderView(const char* name, float t, CopyScreenTexture* target, platform::DrawWorker* wide = nullptr,
+                    platform::DrawWorker* middle = nullptr);
     // A cut's two views: the previous one into screenCopy, the current one
     // into cutCopy; the previous one on the view worker when there is one.
     void renderCutViews(const char* previous, const char* current, float t);
@@ -66,9 +69,10 @@ public:
     CopyScreenTexture* screenCopy = nullptr; // the base's copy640
     CopyScreenTexture* cutCopy = nullptr;    // "CopyScreen640x480b"
     GLuint captureTextures[9] = {};          // "Capture0".."Capture7", then "tamoend.png"
-    // A second context on a thread of its own for a cut's second view; null
-    // where the platform draws on one context only.
+    // Contexts on threads of their own: a cut's old view, and glowing passes
+    // of a view; null where the platform draws on one context only.
     std::unique_ptr<platform::DrawWorker> viewWorker;
+    std::unique_ptr<platform::DrawWorker> lineWorker; // a view's middle passes, a cut's wide ones
 
 private:
     void drawDistortedQuad(GLenum target, GLuint texture);

@@ -20,6 +20,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -135,7 +136,7 @@ void EndScene::secondMovement(float a, float b)
         }
         renderCutViews(s.previousScreenCamera.c_str(), s.screenCamera.c_str(), seconds);
     } else {
-        renderView(s.screenCamera.c_str(), seconds, screenCopy);
+        renderView(s.screenCamera.c_str(), seconds, screenCopy, viewWorker.get(), lineWorker.get());
     }
 
     glClear(GL_COLOR_BUFFER_BIT);
@@ -197,11 +198,12 @@ void EndScene::renderCutViews(const char* previous, const char* current, float t
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    renderView(current, t, cutCopy);
+    renderView(current, t, cutCopy, lineWorker.get());
     viewWorker->join();
 }
 
-void EndScene::renderView(const char* name, float t, CopyScreenTexture* target)
+void EndScene::renderView(const char* name, float t, CopyScreenTexture* target, platform::DrawWorker* wide,
+                          platform::DrawWorker* middle)
 {
     if (isCaptureName(name))
         return;
@@ -252,7 +254,34 @@ void EndScene::renderView(const char* name, float t, CopyScreenTexture* target)
     }
 
     glScalef(7, 7, 7);
-    tentacles->drawLines(t);
+    // The glowing passes add up in any order: those handed to workers are
+    // drawn from there onto this picture, in this camera, while the others
+    // are drawn here.
+    unsigned here = TentacleEffect::kAllLines;
+    std::array<GLfloat, 16> projection{}, modelview{};
+    if (wide || middle) {
+        glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
+    }
+    platform::DrawWorker* helpers[2] = {wide, tentacles->fullLines ? middle : nullptr};
+    const unsigned handed[2] = {TentacleEffect::kWideLines, TentacleEffect::kMiddleLines};
+    for (int i = 0; i < 2; ++i) {
+        if (!helpers[i])
+            continue;
+        const unsigned passes = handed[i];
+        here &= ~passes;
+        helpers[i]->runOntoPicture([this, t, passes, projection, modelview] {
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(projection.data());
+            glMatrixMode(GL_MODELVIEW);
+            glLoadMatrixf(modelview.data());
+            tentacles->drawLines(t, passes);
+        });
+    }
+    tentacles->drawLines(t, here);
+    for (platform::DrawWorker* helper : helpers)
+        if (helper)
+            helper->join();
     if (target)
         target->copy(0, 0, 0, 0);
 }
@@ -405,6 +434,8 @@ void EndScene::warmUp()
                 renderView(view, 1, screenCopy);
         });
         viewWorker->join();
+        for (const char* view : {"Camera0", "inside"})
+            renderView(view, 1, screenCopy, viewWorker.get(), lineWorker.get());
     }
     glClear(GL_COLOR_BUFFER_BIT);
     stage2->applyCamera("Camera01", 640, 480);

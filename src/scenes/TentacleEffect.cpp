@@ -206,7 +206,7 @@ int TentacleEffect::render(float)
     return 0;
 }
 
-void TentacleEffect::drawLines(float)
+void TentacleEffect::drawLines(float, unsigned passes)
 {
     // Views may be drawn on two threads at once: the line strips are asked
     // for by name, not through the tentacles' shared drawQuads flag.
@@ -214,20 +214,28 @@ void TentacleEffect::drawLines(float)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     if (fullLines) {
-        glLineWidth(8);
-        glColor4f(0, 1, 0, 0.03125f);
-        set.renderAs(GL_LINE_STRIP);
-        glLineWidth(4);
-        glColor4f(1, 1, 1, 0.0625f);
-        set.renderAs(GL_LINE_STRIP);
+        if (passes & kWideLines) {
+            glLineWidth(8);
+            glColor4f(0, 1, 0, 0.03125f);
+            set.renderAs(GL_LINE_STRIP);
+        }
+        if (passes & kMiddleLines) {
+            glLineWidth(4);
+            glColor4f(1, 1, 1, 0.0625f);
+            set.renderAs(GL_LINE_STRIP);
+        }
         glLineWidth(1);
     } else {
-        glLineWidth(4);
-        glColor4f(1, 1, 1, 0.03125f);
-        set.renderAs(GL_LINE_STRIP);
+        if (passes & kWideLines) {
+            glLineWidth(4);
+            glColor4f(1, 1, 1, 0.03125f);
+            set.renderAs(GL_LINE_STRIP);
+        }
         glLineWidth(2);
     }
-    glColor4f(0, 1, 0, 0.125f);
-    set.renderAs(GL_LINE_STRIP);
+    if (passes & kThinLines) {
+        glColor4f(0, 1, 0, 0.125f);
+        set.renderAs(GL_LINE_STRIP);
+    }
     glColor4f(1, 1, 1, 0.5f);
 }

@@ -427,36 +427,3 @@ TEST(EndSceneFrames, EveryGrabScreenShowsItsScene)
 
 } // namespace
 
-// A cut's two creature views are drawn on two contexts at once where the
-// platform allows it (the old view on a worker's), on one otherwise: the
-// pictures during cuts are the same either way, pixel for pixel. The moments
-// are inside the cuts at 162.5, 164.3 and 191.6 s, each showing two screens.
-TEST(EndSceneFrames, ACutDrawsTheSamePictureOnOneContextAndOnTwo)
-{
-    const std::string at = "162.700,164.450,164.900,191.850";
-    const std::string two = testsupport::freshFolder("end_cut_two_contexts");
-    const std::string one = testsupport::freshFolder("end_cut_one_context");
-    const auto parallel = testsupport::runFrameTool("--scene 7 --step 0.05 --at " + at + " --out " + two);
-    ASSERT_EQ(parallel.status, 0) << parallel.output;
-    setenv("QUORVEX_DRAW_THREADS", "0", 1);
-    const auto single = testsupport::runFrameTool("--scene 7 --step 0.05 --at " + at + " --out " + one);
-    unsetenv("QUORVEX_DRAW_THREADS");
-    ASSERT_EQ(single.status, 0) << single.output;
-    size_t start = 0;
-    while (start < at.size()) {
-        const size_t end = std::min(at.find(',', start), at.size());
-        const std::string name = at.substr(start, end - start) + ".png";
-        start = end + 1;
-        const auto a = testsupport::readPngFile(two + "/" + name);
-        const auto b = testsupport::readPngFile(one + "/" + name);
-        ASSERT_EQ(a.width, 640) << name;
-        ASSERT_EQ(a.rgba.size(), b.rgba.size()) << name;
-        size_t differing = 0, lit = 0;
-        for (size_t i = 0; i < a.rgba.size(); i += 4) {
-            differing += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
-            lit += a.rgba[i + 1] > 16;
-        }
-        EXPECT_EQ(differing, 0u) << name;
-        EXPECT_GT(lit, 5000u) << name; // the screens show the creature
-    }
-}

@@ -6,6 +6,7 @@
 #include "platform/gles/GlesPath.h"
 #include "platform/glext/NvidiaLayer.h"
 #include "platform/glext/SubmitFlush.h"
+#include "platform/sdl/Display.h"
 #include "platform/sdl/SdlDisplay.h"
 
 #include <SDL.h>
@@ -110,19 +111,29 @@ bool DrawWorker::start(int width, int height)
         return false;
     }
     glGenFramebuffers(1, &framebuffer);
-    glGenRenderbuffers(1, &colour);
+    glGenTextures(1, &colour);
     glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    // The colour is a texture of the share group, so that the window's
+    // context can add it onto its picture.
+    glBindTexture(GL_TEXTURE_RECTANGLE, colour);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, colour, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glViewport(0, 0, width, height);
     glScissor(0, 0, width, height);
+    // llvmpipe draws the batches every context hands it one at a time, in
+    // the order they were handed over: drawing onto the picture is then
+    // ordered by flushes alone, without waiting for the driver.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    queueOrdered = renderer && std::strstr(renderer, "llvmpipe") != nullptr;
     glFinish();
     // The context moves to the worker's thread: it is current nowhere here.
     SDL_GL_MakeCurrent(own, nullptr);
@@ -163,7 +174,9 @@ void DrawWorker::stop()
         SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), static_cast<SDL_GLContext>(context));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &framebuffer);
-        glDeleteRenderbuffers(1, &colour);
+        if (onPicture)
+            glDeleteFramebuffers(1, &onPicture);
+        glDeleteTextures(1, &colour);
         glDeleteRenderbuffers(1, &depth);
         SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), nullptr);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
@@ -174,24 +187,37 @@ void DrawWorker::stop()
     if (window)
         SDL_DestroyWindow(static_cast<SDL_Window*>(window));
     window = context = nullptr;
-    framebuffer = colour = depth = 0;
+    framebuffer = colour = depth = onPicture = attachedColour = 0;
     delete carried;
     carried = nullptr;
 }
 
 void DrawWorker::run(std::function<void()> work)
 {
+    hand(std::move(work), 0);
+}
+
+void DrawWorker::runOntoPicture(std::function<void()> work)
+{
+    hand(std::move(work), pictureColourBuffer());
+}
+
+void DrawWorker::hand(std::function<void()> work, unsigned pictureColour)
+{
     if (pending)
         join();
     // What the window's context drew so far may read what the job is about
-    // to overwrite (a texture it copies into, the target it composes from).
-    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // to overwrite (a texture it copies into), or must be under what the job
+    // adds onto the picture: it is handed to the driver first, and unless the
+    // driver keeps the order of its batches the job waits until it is drawn.
+    GLsync fence = pictureColour && queueOrdered ? nullptr : glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
     noteFlushed();
     {
         std::lock_guard<std::mutex> guard(lock);
         carried->read();
         job = std::move(work);
+        jobPicture = pictureColour;
         before = fence;
         finished = false;
         pending = true;
@@ -221,6 +247,7 @@ void DrawWorker::loop()
     for (;;) {
         std::function<void()> work;
         GLsync fence = nullptr;
+        GLuint pictureColour = 0;
         {
             std::unique_lock<std::mutex> guard(lock);
             wake.wait(guard, [this] { return quit || job; });
@@ -230,20 +257,37 @@ void DrawWorker::loop()
             job = nullptr;
             fence = before;
             before = nullptr;
+            pictureColour = jobPicture;
         }
         if (fence) {
             glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
             glDeleteSync(fence);
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        if (pictureColour) {
+            if (!onPicture)
+                glGenFramebuffers(1, &onPicture);
+            glBindFramebuffer(GL_FRAMEBUFFER, onPicture);
+            if (attachedColour != pictureColour) {
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pictureColour);
+                attachedColour = pictureColour;
+            }
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        }
         glViewport(0, 0, width_, height_);
         glScissor(0, 0, width_, height_);
         carried->apply();
         work();
-        // Done means drawn: what the window's context reads next must be there.
-        GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        glClientWaitSync(drawn, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
-        glDeleteSync(drawn);
+        // Done means drawn, or, onto the picture where the driver keeps the
+        // order, handed over: whatever the window's context does after the
+        // join is drawn after it.
+        if (pictureColour && queueOrdered) {
+            glFlush();
+        } else {
+            GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            glClientWaitSync(drawn, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+            glDeleteSync(drawn);
+        }
         {
             std::lock_guard<std::mutex> guard(lock);
             finished = true;

@@ -54,9 +54,19 @@ public:
     // overwrite what that drawing reads. One job at a time: a second run
     // waits for the first to be joined.
     void run(std::function<void()> job);
+    // The same for drawing that is added onto the window context's picture
+    // as it stands: the job draws straight into the picture's colour (no
+    // depth or stencil), after what the window context drew before this
+    // call, while the window context goes on. Only drawing whose order
+    // does not matter belongs here (additive blending without depth: every
+    // fragment's part is rounded on its own, and 8-bit sums that saturate
+    // do so in any order; the driver draws one context's batch at a time).
+    // Until join, the window context adds the same way and reads nothing.
+    void runOntoPicture(std::function<void()> job);
     // Waits until the job has run and the driver has drawn all it
-    // submitted. After it the window's context may use what the job drew
-    // into (its target through copyTarget, textures it copied into).
+    // submitted (onto the picture, on a driver that keeps the order of its
+    // batches: handed all of it over). After it the window's context may use
+    // what the job drew into (the picture, textures it copied into).
     void join();
     bool busy() const { return pending; }
 
@@ -72,10 +82,13 @@ public:
 
 private:
     void loop();
+    void hand(std::function<void()> work, unsigned pictureColour);
 
     void* window = nullptr;  // SDL_Window*, hidden, carries the context
     void* context = nullptr; // SDL_GLContext
     GLuint framebuffer = 0, colour = 0, depth = 0;
+    GLuint onPicture = 0;         // the worker's framebuffer on the picture's colour
+    GLuint attachedColour = 0;    // the renderbuffer attached to it now
     int width_ = 0, height_ = 0;
 
     std::thread thread;
@@ -84,9 +97,11 @@ private:
     std::function<void()> job;     // set by run, taken by the thread
     CarriedState* carried = nullptr; // read by run, applied by the thread
     __GLsync* before = nullptr;    // the window context's drawing before the job
+    unsigned jobPicture = 0;       // the picture's colour to draw onto, 0 for the own target
     bool pending = false;          // run called, join not yet
     bool finished = false;         // the thread has drawn the job
     bool quit = false;
+    bool queueOrdered = false;     // the driver draws all contexts' batches in the order handed over
 };
 
 } // namespace platform
