@@ -132,8 +132,12 @@ BugsScene::BugsScene(DemoResources* resources) : Scene(resources)
     resources->loadPngTexture("tamobugs.png", 0, 640, 480);
 
     groundWorker = std::make_unique<platform::DrawWorker>();
-    if (!groundWorker->start(platform::kPictureWidth, platform::kPictureHeight))
+    swarmWorker = std::make_unique<platform::DrawWorker>();
+    if (!groundWorker->start(platform::kPictureWidth, platform::kPictureHeight) ||
+        !swarmWorker->start(platform::kPictureWidth, platform::kPictureHeight)) {
         groundWorker.reset();
+        swarmWorker.reset();
+    }
 }
 
 BugsScene::~BugsScene() = default;
@@ -364,7 +368,7 @@ int BugsScene::render(float t)
     glMultMatrixf(m.m);
 
     drawGround(t);
-    drawSwarm(bugs.get(), std::max(numBugs, 0), t, speed, drawCount, alpha);
+    drawSwarm(bugs.get(), std::max(numBugs, 0), t, speed, drawCount, alpha, swarmWorker.get());
     addGround();
 
     if (b > 4) {
@@ -452,6 +456,7 @@ void BugsScene::warmUp()
         terrain->render(0);
         warmUpSwarm(bugs.get(), std::max(numBugs, 0), drawCount, alpha);
         drawGround(0);
+        warmUpSwarm(bugs.get(), std::max(numBugs, 0), drawCount, alpha, swarmWorker.get());
         addGround();
 
         drawOverlayImage(0.5f);

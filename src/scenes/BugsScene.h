@@ -74,9 +74,9 @@ public:
     float alpha = 0;
     std::unique_ptr<Bug[]> bugs;              // numBugs of them
     TextureHolder overlay{GL_TEXTURE_RECTANGLE_NV}; // "tamobugs.png"
-    // The lattice's own context on a thread of its own; null where the
-    // platform draws on one context only.
-    std::unique_ptr<platform::DrawWorker> groundWorker;
+    // Contexts on threads of their own for the lattice and for the swarm's
+    // wider passes; null where the platform draws on one context only.
+    std::unique_ptr<platform::DrawWorker> groundWorker, swarmWorker;
 
 private:
     // The lattice in the current camera: here, or handed to the worker,
