@@ -144,8 +144,7 @@ bool DrawWorker::start(int width, int height)
     height_ = height;
     if (!complete) {
         std::printf("platform: a drawing worker's target cannot be made, drawing on one context\n");
-        thread = std::thread([] {});
-        stop();
+        release();
         return false;
     }
     quit = false;
@@ -166,6 +165,11 @@ void DrawWorker::stop()
     }
     wake.notify_one();
     thread.join();
+    release();
+}
+
+void DrawWorker::release()
+{
     // The thread left its context current nowhere; delete it from here, with
     // the window's context put back after.
     if (context) {

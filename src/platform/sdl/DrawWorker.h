@@ -82,6 +82,7 @@ public:
 
 private:
     void loop();
+    void release(); // the context, its target and the window, with no thread running
     void hand(std::function<void()> work, unsigned pictureColour);
 
     void* window = nullptr;  // SDL_Window*, hidden, carries the context
