@@ -5,11 +5,13 @@
 #include "model/Random.h"
 #include "platform/glext/NvidiaGl.h"
 #include "platform/glext/SubmitFlush.h"
+#include "platform/sdl/DrawWorker.h"
 #include "registry/DemoResources.h"
 #include "scenes/FractalTerrain.h"
 #include "scenes/StopRequest.h"
 #include "render/PictureScale.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -203,6 +205,7 @@ struct SwarmArrays {
     std::vector<float> parameter;   // (t, t, t) of every vertex
     std::vector<float> controls[4]; // foot, knee, opposite knee, opposite foot of every vertex
     std::vector<float> jitter;      // (j, j, j) of every vertex, refilled each pass
+    std::vector<float> laterJitter; // the same for the passes a worker draws, one after the other
     std::vector<GLint> firsts;
     std::vector<GLsizei> counts;
 
@@ -237,14 +240,16 @@ struct SwarmArrays {
 
     // The jitter of every vertex when the first render of this pass starts at `index`
     // and each bug's render is `stride` further on.
-    void dealJitter(int count, std::uint32_t index, std::uint32_t stride)
+    void dealJitter(int count, std::uint32_t index, std::uint32_t stride, float* into = nullptr)
     {
+        if (!into)
+            into = jitter.data();
         size_t v = 0;
         for (int n = 0; n < count; ++n) {
             std::uint32_t j = index + stride * std::uint32_t(n);
             for (int i = 0; i < 27; ++i, ++v, j += 3) {
                 const float value = Bug::jitter[j & 4095];
-                jitter[v * 3] = jitter[v * 3 + 1] = jitter[v * 3 + 2] = value;
+                into[v * 3] = into[v * 3 + 1] = into[v * 3 + 2] = value;
             }
         }
     }
@@ -254,9 +259,39 @@ struct SwarmArrays {
 
 namespace {
 
+// The swarm's arrays as the vertex, texture and secondary colour arrays of
+// the current context; jitter is the secondary colours of the pass drawn.
+void bindSwarmArrays(const SwarmArrays& arrays, const float* jitter)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.parameter.data());
+    for (int p = 0; p < 4; ++p) {
+        glClientActiveTextureARB(GL_TEXTURE0_ARB + p);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(3, GL_FLOAT, 0, arrays.controls[p].data());
+    }
+    glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+    glSecondaryColorPointer(3, GL_FLOAT, 0, jitter);
+}
+
+void unbindSwarmArrays()
+{
+    glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    for (int p = 3; p >= 0; --p) {
+        glClientActiveTextureARB(GL_TEXTURE0_ARB + p);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void beginSwarm(float alpha);
+
 // Every bug's curves, drawCount passes, through the program; the jitter
-// index moves on by what the bug-by-bug order would have dealt.
-void drawCurves(const Bug* bugs, int count, int drawCount)
+// index moves on by what the bug-by-bug order would have dealt. With a
+// worker, the passes after the first are drawn from its context onto the
+// picture while the first is drawn here (they add up in any order); it is
+// joined before this returns, as the arrays are refilled next frame.
+void drawCurves(const Bug* bugs, int count, int drawCount, float alpha, platform::DrawWorker* worker)
 {
     static SwarmArrays arrays;
 
@@ -271,31 +306,50 @@ void drawCurves(const Bug* bugs, int count, int drawCount)
     // through it would only raise GL errors); the gait and jitter go on.
     if (count > 0 && passes > 0 && Bug::programReady) {
         arrays.fill(bugs, count);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, arrays.parameter.data());
-        for (int p = 0; p < 4; ++p) {
-            glClientActiveTextureARB(GL_TEXTURE0_ARB + p);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(3, GL_FLOAT, 0, arrays.controls[p].data());
+        const std::uint32_t stride = kJitterPerRender * std::uint32_t(passes);
+        int herePasses = passes;
+        if (worker && passes > 1 && !stopRequested()) {
+            herePasses = 1;
+            const size_t perPass = arrays.jitter.size();
+            arrays.laterJitter.resize(perPass * size_t(passes - 1));
+            for (int w = 2; w <= passes; ++w)
+                arrays.dealJitter(count, first + kJitterPerRender * std::uint32_t(w - 1), stride,
+                                  arrays.laterJitter.data() + perPass * size_t(w - 2));
+            // In this camera: the program tracks the matrices of its context.
+            std::array<GLfloat, 16> projection{}, modelview{};
+            glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
+            glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
+            worker->runOntoPicture([count, passes, alpha, perPass, projection, modelview] {
+                glMatrixMode(GL_PROJECTION);
+                glLoadMatrixf(projection.data());
+                glMatrixMode(GL_MODELVIEW);
+                glLoadMatrixf(modelview.data());
+                beginSwarm(alpha);
+                for (int w = 2; w <= passes; ++w) {
+                    if (stopRequested())
+                        break;
+                    bindSwarmArrays(arrays, arrays.laterJitter.data() + perPass * size_t(w - 2));
+                    render::setLineWidth(float(w));
+                    glMultiDrawArrays(GL_LINE_STRIP, arrays.firsts.data(), arrays.counts.data(), GLsizei(count * 3));
+                    platform::flushIfDue();
+                }
+                unbindSwarmArrays();
+                glDisable(GL_VERTEX_PROGRAM_NV);
+            });
         }
-        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-        glSecondaryColorPointer(3, GL_FLOAT, 0, arrays.jitter.data());
-        for (int w = 1; w <= passes; ++w) {
+        bindSwarmArrays(arrays, arrays.jitter.data());
+        for (int w = 1; w <= herePasses; ++w) {
             // Many bugs times many passes can take long; a stop ends the frame.
             if (stopRequested())
                 break;
-            arrays.dealJitter(count, first + kJitterPerRender * std::uint32_t(w - 1),
-                              kJitterPerRender * std::uint32_t(passes));
+            arrays.dealJitter(count, first + kJitterPerRender * std::uint32_t(w - 1), stride);
             render::setLineWidth(float(w));
             glMultiDrawArrays(GL_LINE_STRIP, arrays.firsts.data(), arrays.counts.data(), GLsizei(count * 3));
             platform::flushIfDue();
         }
-        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-        for (int p = 3; p >= 0; --p) {
-            glClientActiveTextureARB(GL_TEXTURE0_ARB + p);
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        glDisableClientState(GL_VERTEX_ARRAY);
+        unbindSwarmArrays();
+        if (worker)
+            worker->join();
     }
     Bug::jitterIndex = first + kJitterPerRender * std::uint32_t(count * passes);
 }
@@ -311,20 +365,20 @@ void beginSwarm(float alpha)
 
 } // namespace
 
-void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float alpha)
+void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float alpha, platform::DrawWorker* worker)
 {
     beginSwarm(alpha);
     for (int n = 0; n < count; ++n)
         bugs[n].update(t * float(speed));
-    drawCurves(bugs, count, drawCount);
+    drawCurves(bugs, count, drawCount, alpha, worker);
     glDisable(GL_VERTEX_PROGRAM_NV);
 }
 
-void warmUpSwarm(const Bug* bugs, int count, int drawCount, float alpha)
+void warmUpSwarm(const Bug* bugs, int count, int drawCount, float alpha, platform::DrawWorker* worker)
 {
     const std::uint32_t jitterIndex = Bug::jitterIndex;
     beginSwarm(alpha);
-    drawCurves(bugs, count, drawCount);
+    drawCurves(bugs, count, drawCount, alpha, worker);
     glDisable(GL_VERTEX_PROGRAM_NV);
     Bug::jitterIndex = jitterIndex;
 }

@@ -73,9 +73,16 @@ private:
     void startStep();
 };
 
+namespace platform {
+class DrawWorker;
+}
+
 // The swarm's frame: every bug updated to t·speed and drawn drawCount times
 // with line widths 1 .. drawCount, in green with `alpha`, through the program.
-void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float alpha);
+// With a worker the passes after the first are drawn from its context onto
+// the picture (joined before it returns).
+void drawSwarm(Bug* bugs, int count, float t, int speed, int drawCount, float alpha,
+               platform::DrawWorker* worker = nullptr);
 // The drawing of drawSwarm alone, for a loading warm-up: the bugs where they
 // stand, the jitter index left as it was.
-void warmUpSwarm(const Bug* bugs, int count, int drawCount, float alpha);
+void warmUpSwarm(const Bug* bugs, int count, int drawCount, float alpha, platform::DrawWorker* worker = nullptr);

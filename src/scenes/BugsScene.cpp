@@ -7,6 +7,8 @@
 #include "model/Quat.h"
 #include "model/Random.h"
 #include "platform/glext/NvidiaGl.h"
+#include "platform/sdl/Display.h"
+#include "platform/sdl/DrawWorker.h"
 #include "render/CopyScreenTexture.h"
 #include "render/PictureQuad.h"
 #include "registry/DemoResources.h"
@@ -23,6 +25,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -128,6 +131,14 @@ BugsScene::BugsScene(DemoResources* resources) : Scene(resources)
 
     overlay.bind();
     resources->loadPngTexture("tamobugs.png", 0, 640, 480);
+
+    groundWorker = std::make_unique<platform::DrawWorker>();
+    swarmWorker = std::make_unique<platform::DrawWorker>();
+    if (!groundWorker->start(platform::pictureSize().width, platform::pictureSize().height) ||
+        !swarmWorker->start(platform::pictureSize().width, platform::pictureSize().height)) {
+        groundWorker.reset();
+        swarmWorker.reset();
+    }
 }
 
 BugsScene::~BugsScene() = default;
@@ -357,11 +368,9 @@ int BugsScene::render(float t)
     matPostRotateY(m, 1.570795f);
     glMultMatrixf(m.m);
 
-    render::setLineWidth(1);
-    glColor4f(1, 1, 1, 0.25f);
-    terrain->render(t);
-
-    drawSwarm(bugs.get(), std::max(numBugs, 0), t, speed, drawCount, alpha);
+    drawGround(t);
+    drawSwarm(bugs.get(), std::max(numBugs, 0), t, speed, drawCount, alpha, swarmWorker.get());
+    addGround();
 
     if (b > 4) {
         drawOverlayImage(std::min(0.25f * float(b - 4), 0.75f));
@@ -375,6 +384,38 @@ int BugsScene::render(float t)
 
     grabOnce(t);
     return t >= duration ? 1 : 0;
+}
+
+void BugsScene::drawGround(float t)
+{
+    if (!groundWorker) {
+        render::setLineWidth(1);
+        glColor4f(1, 1, 1, 0.25f);
+        terrain->render(t);
+        return;
+    }
+    // The lattice and the swarm are added under the same blending, in any
+    // order: the lattice is drawn onto the picture from the worker's
+    // context, in this camera and fog, while the swarm is drawn here.
+    std::array<GLfloat, 16> projection{}, modelview{};
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
+    groundWorker->runOntoPicture([this, t, projection, modelview] {
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection.data());
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(modelview.data());
+        render::setLineWidth(1);
+        glColor4f(1, 1, 1, 0.25f);
+        terrain->render(t);
+    });
+}
+
+void BugsScene::addGround()
+{
+    if (!groundWorker)
+        return;
+    groundWorker->join();
 }
 
 void BugsScene::drawOverlayImage(float alpha)
@@ -415,6 +456,9 @@ void BugsScene::warmUp()
         glColor4f(1, 1, 1, 0.25f);
         terrain->render(0);
         warmUpSwarm(bugs.get(), std::max(numBugs, 0), drawCount, alpha);
+        drawGround(0);
+        warmUpSwarm(bugs.get(), std::max(numBugs, 0), drawCount, alpha, swarmWorker.get());
+        addGround();
 
         drawOverlayImage(0.5f);
         glColor4f(0, 0, 0, 0.5f);

@@ -19,6 +19,10 @@
 #include <memory>
 #include <string>
 
+namespace platform {
+class DrawWorker;
+}
+
 class Bug;
 class DemoResources;
 class FractalTerrain;
@@ -70,8 +74,15 @@ public:
     float alpha = 0;
     std::unique_ptr<Bug[]> bugs;              // numBugs of them
     TextureHolder overlay{GL_TEXTURE_RECTANGLE_NV}; // "tamobugs.png"
+    // Contexts on threads of their own for the lattice and for the swarm's
+    // wider passes; null where the platform draws on one context only.
+    std::unique_ptr<platform::DrawWorker> groundWorker, swarmWorker;
 
 private:
+    // The lattice in the current camera: here, or handed to the worker,
+    // which adds it onto the picture until addGround.
+    void drawGround(float t);
+    void addGround();
     // numBugs, speed, drawCount and alpha from "bug.cfg", bounded.
     void readSettings(DemoResources* resources);
     void chooseFinalPoints(DemoResources* resources);

@@ -8,6 +8,8 @@
 #include "scenes/TextModelBzed.h"
 #include "scenes/TextModelQx7.h"
 #include "platform/glext/NvidiaGl.h"
+#include "platform/sdl/Display.h"
+#include "platform/sdl/DrawWorker.h"
 #include "render/CopyScreenTexture.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
@@ -78,6 +80,14 @@ EndScene::EndScene(DemoResources* resources) : Scene(resources)
     glGenTextures(1, &captureTextures[8]);
     glBindTexture(GL_TEXTURE_RECTANGLE_NV, captureTextures[8]);
     resources->loadPngTexture("tamoend.png", 0, 640, 480);
+
+    viewWorker = std::make_unique<platform::DrawWorker>();
+    lineWorker = std::make_unique<platform::DrawWorker>();
+    if (!viewWorker->start(platform::pictureSize().width, platform::pictureSize().height) ||
+        !lineWorker->start(platform::pictureSize().width, platform::pictureSize().height)) {
+        viewWorker.reset();
+        lineWorker.reset();
+    }
 }
 
 EndScene::~EndScene() = default;

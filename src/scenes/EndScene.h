@@ -19,6 +19,10 @@
 
 #include <memory>
 
+namespace platform {
+class DrawWorker;
+}
+
 class CopyScreenTexture;
 class DemoResources;
 class Model3ds;
@@ -45,7 +49,13 @@ public:
     void firstMovement(float a, float b);   // a effective beats, b rhythm time
     void drawLogos(float b);
     void secondMovement(float a, float b);  // EndScreens.cpp
-    void renderView(const char* name, float t, CopyScreenTexture* target);
+    // One creature view into target; its wide and middle glowing passes on
+    // these workers when given (added back onto the picture here).
+    void renderView(const char* name, float t, CopyScreenTexture* target, platform::DrawWorker* wide = nullptr,
+                    platform::DrawWorker* middle = nullptr);
+    // A cut's two views: the previous one into screenCopy, the current one
+    // into cutCopy; the previous one on the view worker when there is one.
+    void renderCutViews(const char* previous, const char* current, float t);
     void drawScreen(const char* name, CopyScreenTexture* texture);
 
     std::unique_ptr<TentacleEffect> tentacles;
@@ -60,6 +70,10 @@ public:
     CopyScreenTexture* cutCopy = nullptr;    // "CopyScreen640x480b"
     GLuint captureTextures[9] = {};          // "Capture0".."Capture7", then "tamoend.png"
     const CopyScreenTexture* captures[8] = {}; // the copies behind captureTextures[0..7]
+    // Contexts on threads of their own: a cut's old view, and glowing passes
+    // of a view; null where the platform draws on one context only.
+    std::unique_ptr<platform::DrawWorker> viewWorker;
+    std::unique_ptr<platform::DrawWorker> lineWorker; // a view's middle passes, a cut's wide ones
 
 private:
     // texelsWide x texelsHigh: the texture's size in texels (a rectangle's

@@ -5,6 +5,7 @@
 #include "model/MathHelpers.h"
 #include "model/Model3ds.h"
 #include "platform/glext/NvidiaGl.h"
+#include "platform/sdl/DrawWorker.h"
 #include "render/CopyScreenTexture.h"
 #include "render/DsdtEffect.h"
 #include "render/OffsetMap.h"
@@ -20,9 +21,11 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 EndScreenState& endScreens()
 {
@@ -132,10 +135,9 @@ void EndScene::secondMovement(float a, float b)
             s.newScreenMatrix = affineInverse(stage2->cameraMatrix("Camera01"));
             stage2->evaluate(seconds * 10);
         }
-        renderView(s.previousScreenCamera.c_str(), seconds, screenCopy);
-        renderView(s.screenCamera.c_str(), seconds, cutCopy);
+        renderCutViews(s.previousScreenCamera.c_str(), s.screenCamera.c_str(), seconds);
     } else {
-        renderView(s.screenCamera.c_str(), seconds, screenCopy);
+        renderView(s.screenCamera.c_str(), seconds, screenCopy, viewWorker.get(), lineWorker.get());
     }
 
     glClear(GL_COLOR_BUFFER_BIT);
@@ -179,7 +181,30 @@ void EndScene::secondMovement(float a, float b)
     }
 }
 
-void EndScene::renderView(const char* name, float t, CopyScreenTexture* target)
+void EndScene::renderCutViews(const char* previous, const char* current, float t)
+{
+    // The views share nothing but the bent tentacles, which they only read,
+    // and "tentacle.3ds"'s camera, which "Camera0" moves: two "Camera0"
+    // views are drawn one after the other.
+    const bool apart = viewWorker && !isCaptureName(previous) && !isCaptureName(current) &&
+                       !(strcasecmp(previous, "Camera0") == 0 && strcasecmp(current, "Camera0") == 0);
+    if (!apart) {
+        renderView(previous, t, screenCopy);
+        renderView(current, t, cutCopy);
+        return;
+    }
+    const std::string name = previous;
+    viewWorker->run([this, name, t] { renderView(name.c_str(), t, screenCopy); });
+    // The state the previous view's lines would have left for this one's glow.
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    renderView(current, t, cutCopy, lineWorker.get());
+    viewWorker->join();
+}
+
+void EndScene::renderView(const char* name, float t, CopyScreenTexture* target, platform::DrawWorker* wide,
+                          platform::DrawWorker* middle)
 {
     if (isCaptureName(name))
         return;
@@ -230,7 +255,34 @@ void EndScene::renderView(const char* name, float t, CopyScreenTexture* target)
     }
 
     glScalef(7, 7, 7);
-    tentacles->drawLines(t);
+    // The glowing passes add up in any order: those handed to workers are
+    // drawn from there onto this picture, in this camera, while the others
+    // are drawn here.
+    unsigned here = TentacleEffect::kAllLines;
+    std::array<GLfloat, 16> projection{}, modelview{};
+    if (wide || middle) {
+        glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
+    }
+    platform::DrawWorker* helpers[2] = {wide, tentacles->fullLines ? middle : nullptr};
+    const unsigned handed[2] = {TentacleEffect::kWideLines, TentacleEffect::kMiddleLines};
+    for (int i = 0; i < 2; ++i) {
+        if (!helpers[i])
+            continue;
+        const unsigned passes = handed[i];
+        here &= ~passes;
+        helpers[i]->runOntoPicture([this, t, passes, projection, modelview] {
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(projection.data());
+            glMatrixMode(GL_MODELVIEW);
+            glLoadMatrixf(modelview.data());
+            tentacles->drawLines(t, passes);
+        });
+    }
+    tentacles->drawLines(t, here);
+    for (platform::DrawWorker* helper : helpers)
+        if (helper)
+            helper->join();
     if (target)
         target->copy(0, 0, 0, 0);
 }
@@ -394,6 +446,15 @@ void EndScene::warmUp()
     tentacles->prepareLines(0);
     for (const char* view : {"Camera0", "inside"})
         renderView(view, 1, screenCopy);
+    if (viewWorker) {
+        viewWorker->run([this] {
+            for (const char* view : {"Camera0", "inside"})
+                renderView(view, 1, screenCopy);
+        });
+        viewWorker->join();
+        for (const char* view : {"Camera0", "inside"})
+            renderView(view, 1, screenCopy, viewWorker.get(), lineWorker.get());
+    }
     glClear(GL_COLOR_BUFFER_BIT);
     stage2->applyCamera("Camera01", 640, 480);
     placeScreen();

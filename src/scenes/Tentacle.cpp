@@ -112,7 +112,13 @@ void Tentacle::drawBent() const
 
 int Tentacle::render(float)
 {
-    glBegin(drawQuads ? GL_QUADS : GL_LINE_STRIP);
+    draw(drawQuads ? GL_QUADS : GL_LINE_STRIP);
+    return 0;
+}
+
+void Tentacle::draw(GLenum mode) const
+{
+    glBegin(mode);
     for (int i = 0; i < kRings - 1; ++i) {
         const float* m = ringMatrices[i].m;
         glVertexAttrib4fvNV(8, m);
@@ -123,5 +129,4 @@ int Tentacle::render(float)
             glVertex3fv(&restPoints[quadIndices[12 * i + q]].x);
     }
     glEnd();
-    return 0;
 }

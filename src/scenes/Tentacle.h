@@ -36,6 +36,9 @@ public:
     // The card path: rest points with each segment's ring matrix in
     // attributes 8..11, as quads or one line strip (drawQuads).
     int render(float) override;
+    // The same as quads or as one line strip (mode), whatever drawQuads says:
+    // for drawing on several threads at once, which share no flag.
+    void draw(GLenum mode) const;
 
     void bendOnCard(float b);  // ringMatrices for angle b
     void bendOnCpu(float b);   // bentPoints for angle b

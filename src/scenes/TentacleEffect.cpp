@@ -207,28 +207,36 @@ int TentacleEffect::render(float)
     return 0;
 }
 
-void TentacleEffect::drawLines(float)
+void TentacleEffect::drawLines(float, unsigned passes)
 {
+    // Views may be drawn on two threads at once: the line strips are asked
+    // for by name, not through the tentacles' shared drawQuads flag.
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    Tentacle::drawQuads = false;
     if (fullLines) {
-        render::setLineWidth(8);
-        glColor4f(0, 1, 0, 0.03125f);
-        set.render(0);
-        render::setLineWidth(4);
-        glColor4f(1, 1, 1, 0.0625f);
-        set.render(0);
+        if (passes & kWideLines) {
+            render::setLineWidth(8);
+            glColor4f(0, 1, 0, 0.03125f);
+            set.renderAs(GL_LINE_STRIP);
+        }
+        if (passes & kMiddleLines) {
+            render::setLineWidth(4);
+            glColor4f(1, 1, 1, 0.0625f);
+            set.renderAs(GL_LINE_STRIP);
+        }
         render::setLineWidth(1);
     } else {
-        render::setLineWidth(4);
-        glColor4f(1, 1, 1, 0.03125f);
-        set.render(0);
+        if (passes & kWideLines) {
+            render::setLineWidth(4);
+            glColor4f(1, 1, 1, 0.03125f);
+            set.renderAs(GL_LINE_STRIP);
+        }
         render::setLineWidth(2);
     }
-    glColor4f(0, 1, 0, 0.125f);
-    set.render(0);
+    if (passes & kThinLines) {
+        glColor4f(0, 1, 0, 0.125f);
+        set.renderAs(GL_LINE_STRIP);
+    }
     glColor4f(1, 1, 1, 0.5f);
-    Tentacle::drawQuads = true;
 }

@@ -35,8 +35,13 @@ public:
     // a: beat position (moves the light), b: rhythm time (bends the creature).
     void lightAndShadow(float a, float b);
     void prepareLines(float b);
-    // The creature as lines in the current camera, through the card path.
-    void drawLines(float t);
+    // The creature as lines in the current camera, through the card path:
+    // glowing passes added under additive blending, wide to thin. `passes`
+    // picks some of them (the others are drawn elsewhere and added; without
+    // full lines there is no middle pass); the state left is the same.
+    static constexpr unsigned kWideLines = 1, kMiddleLines = 2, kThinLines = 4;
+    static constexpr unsigned kAllLines = kWideLines | kMiddleLines | kThinLines;
+    void drawLines(float t, unsigned passes = kAllLines);
 
     // The light's intensity for beat position a: sin(9.42477·o) with
     // o = fmod(0.05·a², 4/3); negative for part of every cycle.

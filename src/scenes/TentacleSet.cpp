@@ -50,20 +50,25 @@ void TentacleSet::drawBent() const
     }
 }
 
-int TentacleSet::render(float t)
+int TentacleSet::render(float)
+{
+    renderAs(Tentacle::drawQuads ? GL_QUADS : GL_LINE_STRIP);
+    return 0;
+}
+
+void TentacleSet::renderAs(GLenum mode) const
 {
     // A program that never compiled holds nothing to draw with (drawing
     // through it would only raise a GL error).
     if (!programReady)
-        return 0;
+        return;
     glEnable(GL_VERTEX_PROGRAM_NV);
     glBindProgramNV(GL_VERTEX_PROGRAM_NV, Tentacle::program);
     glTrackMatrixNV(GL_VERTEX_PROGRAM_NV, 0, GL_MODELVIEW_PROJECTION_NV, GL_IDENTITY_NV);
     for (std::size_t i = 0; i < tentacles.size(); ++i) {
-        tentacles[i].render(t);
+        tentacles[i].draw(mode);
         if ((i + 1) % kFlushEvery == 0)
             glFlush();
     }
     glDisable(GL_VERTEX_PROGRAM_NV);
-    return 0;
 }

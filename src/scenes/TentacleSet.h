@@ -26,6 +26,8 @@ public:
     // Every tentacle through the vertex program (card path); t is ignored.
     // Draws nothing when the program did not compile.
     int render(float t) override;
+    // The same with every tentacle drawn as mode (GL_QUADS or GL_LINE_STRIP).
+    void renderAs(GLenum mode) const;
 
     void bendOnCard(float b);
     void bendOnCpu(float b);

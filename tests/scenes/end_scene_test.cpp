@@ -426,3 +426,4 @@ TEST(EndSceneFrames, EveryGrabScreenShowsItsScene)
 }
 
 } // namespace
+

@@ -34,8 +34,15 @@ bool startsWith(const char* text, size_t size, const char* header)
 
 } // namespace
 
+std::recursive_mutex& layerLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 void nvparse(const char* text)
 {
+    LayerGuard guard(layerLock());
     messages.clear();
     loadPendingPrograms();
     size_t size = text ? std::strlen(text) : 0;
@@ -67,6 +74,7 @@ bool compilingDisplayList()
 
 void deferProgramLoad(GLenum target, GLuint program, const std::string& text)
 {
+    LayerGuard guard(layerLock());
     // A later load of the same program replaces an earlier one.
     pending.erase(std::remove_if(pending.begin(), pending.end(),
                                  [&](const PendingLoad& p) {
@@ -78,6 +86,7 @@ void deferProgramLoad(GLenum target, GLuint program, const std::string& text)
 
 void loadPendingPrograms()
 {
+    LayerGuard guard(layerLock());
     if (pending.empty() || compilingDisplayList())
         return;
     std::vector<PendingLoad> loads;
@@ -120,8 +129,10 @@ void nvEnable(GLenum cap)
         return;
     }
     glEnable(cap);
-    if (cap == GL_FOG)
+    if (cap == GL_FOG) {
+        LayerGuard guard(layerLock());
         updateTextureShaderFog();
+    }
 }
 
 void nvDisable(GLenum cap)
@@ -132,8 +143,10 @@ void nvDisable(GLenum cap)
         return;
     }
     glDisable(cap);
-    if (cap == GL_FOG)
+    if (cap == GL_FOG) {
+        LayerGuard guard(layerLock());
         updateTextureShaderFog();
+    }
 }
 
 void nvTexEnvfv(GLenum target, GLenum pname, const GLfloat* params)

@@ -173,6 +173,7 @@ std::map<void*, FogSelectCache> fogSelectByContext;
 
 void compileTextureShader(const char* text, size_t size, ErrorList& errors)
 {
+    LayerGuard guard(layerLock());
     if (gles::esActive()) {
         std::string error;
         unsigned id = gles::loadTextureShader(std::string(text, size), error);
@@ -208,6 +209,7 @@ void compileTextureShader(const char* text, size_t size, ErrorList& errors)
 
 void enableTextureShader(bool on)
 {
+    LayerGuard guard(layerLock());
     if (on) {
         loadPendingPrograms();
         updateTextureShaderFog();
@@ -230,6 +232,7 @@ void setOffsetTextureMatrix(const GLfloat* matrix)
 
 void updateTextureShaderFog()
 {
+    LayerGuard guard(layerLock());
     GLfloat select[4] = {1, 0, 0, 0};
     if (glIsEnabled(GL_FOG)) {
         GLint mode = GL_EXP;
@@ -254,6 +257,7 @@ void updateTextureShaderFog()
 
 void forgetContextState(void* context)
 {
+    LayerGuard guard(layerLock());
     fogSelectByContext.erase(context);
 }
 

@@ -23,8 +23,11 @@ struct LoadedProgram {
     TrackingTable compiledFor; // the tracking the loaded ARB text assumes
 };
 
+// The programs and the tracking are the share group's (every context the
+// show makes shares its programs, and all of them track the same matrices);
+// the binding is the context's, and a thread draws on one context at a time.
 std::unordered_map<GLuint, LoadedProgram> programs;
-GLuint boundProgram = 0;
+thread_local GLuint boundProgram = 0;
 TrackingTable tracking;
 
 // Reloads the bound program when the tracking it was assembled for is no
@@ -50,6 +53,7 @@ void refreshBoundProgram()
 
 void compileVertexProgram(const char* text, size_t size, ErrorList& errors)
 {
+    LayerGuard guard(layerLock());
     if (boundProgram == 0) {
         errors.push_back("vp1.0: no vertex program is bound");
         return;
@@ -85,6 +89,7 @@ void nvGenPrograms(GLsizei n, GLuint* ids)
 
 void nvDeletePrograms(GLsizei n, const GLuint* ids)
 {
+    LayerGuard guard(layerLock());
     for (GLsizei i = 0; i < n; ++i) {
         if (gles::esActive())
             gles::deleteVertexProgram(ids[i]);
@@ -97,6 +102,7 @@ void nvDeletePrograms(GLsizei n, const GLuint* ids)
 
 void nvBindProgram(GLenum target, GLuint id)
 {
+    LayerGuard guard(layerLock());
     loadPendingPrograms();
     arb().bindProgram(target, id);
     if (target != GL_VERTEX_PROGRAM_NV)
@@ -127,6 +133,7 @@ void nvTrackMatrix(GLenum target, GLuint address, GLenum matrix, GLenum transfor
         std::fprintf(stderr, "vp1.0: matrix 0x%x cannot be tracked here\n", matrix);
         return;
     }
+    LayerGuard guard(layerLock());
     tracking[address / 4] = t;
     if (gles::esActive()) {
         gles::trackMatrix(address, t.matrix, t.transform, t.textureUnit);

@@ -5,12 +5,19 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace platform {
 
 using ErrorList = std::vector<std::string>;
+
+// The layer's shared tables (programs, their translations, deferred loads,
+// fog selectors) are used from every thread that draws on a context of its
+// own: each entry point that reads or changes them holds this lock.
+std::recursive_mutex& layerLock();
+using LayerGuard = std::lock_guard<std::recursive_mutex>;
 
 // Compiles a "!!VP1.0" text into the bound NV vertex program.
 void compileVertexProgram(const char* text, size_t size, ErrorList& errors);

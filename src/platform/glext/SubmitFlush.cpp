@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -36,14 +37,16 @@ double readPeriod()
 }
 
 const double period = readPeriod();
-double lastFlush = 0.0;
-long flushes = 0;
+// Each thread that draws submits on its own context, so the period and the
+// fences are counted per thread.
+thread_local double lastFlush = 0.0;
+std::atomic<long> flushes{0};
 
 // Per context, the fence set with its last periodic flush. A flush hands
 // llvmpipe's threads one more batch; while they are still on the last one
 // (a busy machine, a long fill) another would only make the main thread wait
 // for a free batch, so none is made until the fence has passed.
-std::map<void*, GLsync> lastFence;
+thread_local std::map<void*, GLsync> lastFence;
 
 } // namespace
 

@@ -648,6 +648,11 @@ bool createSecondPicture()
     return made;
 }
 
+unsigned pictureColourBuffer()
+{
+    return pictures[drawnPicture].colour;
+}
+
 void usePicture(int which)
 {
     drawnPicture = which == 1 && pictures[1].framebuffer ? 1 : 0;

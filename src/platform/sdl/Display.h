@@ -98,6 +98,9 @@ bool hasContext();
 // Binds the picture target for drawing and reading again (the window
 // context's default framebuffer as far as the show is concerned).
 void bindPictureTarget();
+// The colour renderbuffer of the picture target drawn into now (a shared
+// object: other contexts of the show can draw into it), 0 before there is one.
+unsigned pictureColourBuffer();
 // A second picture target like the first, so that one frame can be
 // drawn while the driver still draws, or a reader reads, the one before.
 // Needs the context current; false when it cannot be made.
