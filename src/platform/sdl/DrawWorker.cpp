@@ -78,9 +78,6 @@ struct DrawWorker::CarriedState {
 bool drawWorkersAllowed()
 {
     static const bool allowed = [] {
-#ifdef __EMSCRIPTEN__
-        return false; // a page's one GL context, and no threads to submit from
-#endif
         const char* text = std::getenv("QUORVEX_DRAW_THREADS");
         if (text && std::strcmp(text, "0") == 0)
             return false;
