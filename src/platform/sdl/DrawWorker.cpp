@@ -324,6 +324,9 @@ void DrawWorker::loop()
     }
     forgetFlushes(context);
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), nullptr);
+    // SDL keeps the current window and context in storage of this thread,
+    // which it frees by itself only for threads it made.
+    SDL_TLSCleanup();
 }
 
 } // namespace platform
