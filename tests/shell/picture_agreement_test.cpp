@@ -17,54 +17,13 @@
 #include <string>
 #include <vector>
 
+using testsupport::Agreement;
+using testsupport::areaAverage;
+using testsupport::compare;
 using testsupport::Picture;
 using testsupport::readPngFile;
 
 namespace {
-
-// The frame tool's picture at half size, each pixel the rounded mean of 2 x 2.
-Picture halfSize(const Picture& full)
-{
-    Picture half;
-    half.width = full.width / 2;
-    half.height = full.height / 2;
-    half.rgba.resize(size_t(half.width) * half.height * 4);
-    for (int y = 0; y < half.height; ++y)
-        for (int x = 0; x < half.width; ++x)
-            for (int c = 0; c < 4; ++c) {
-                int sum = 0;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                        sum += full.rgba[(size_t(2 * y + dy) * full.width + 2 * x + dx) * 4 + c];
-                half.rgba[(size_t(y) * half.width + x) * 4 + c] = static_cast<unsigned char>((sum + 2) / 4);
-            }
-    return half;
-}
-
-struct Agreement {
-    double meanLevels = 0;   // mean absolute difference over the colour channels
-    double farShare = 0;     // share of pixels with a channel more than 8 levels off
-};
-
-Agreement compare(const Picture& a, const Picture& b)
-{
-    Agreement result;
-    const size_t pixels = size_t(a.width) * a.height;
-    long long total = 0, far = 0;
-    for (size_t p = 0; p < pixels; ++p) {
-        int worst = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int d = std::abs(int(a.rgba[p * 4 + c]) - int(b.rgba[p * 4 + c]));
-            total += d;
-            worst = std::max(worst, d);
-        }
-        if (worst > 8)
-            ++far;
-    }
-    result.meanLevels = double(total) / double(pixels * 3);
-    result.farShare = double(far) / double(pixels);
-    return result;
-}
 
 struct Moments {
     int scene;
@@ -100,7 +59,7 @@ TEST(PictureAgreement, BenchmarkMomentsLookAsTheyDidBeforeTheSpeedWork)
             ASSERT_EQ(reference.height, 240);
             ASSERT_EQ(picture.width, 640);
             ASSERT_EQ(picture.height, 480);
-            const Agreement a = compare(halfSize(picture), reference);
+            const Agreement a = compare(areaAverage(picture, 2), reference, 8);
             EXPECT_LE(a.meanLevels, 1.0);
             EXPECT_LE(a.farShare, 0.005);
         }
@@ -114,7 +73,7 @@ TEST(PictureAgreement, TheComparisonCatchesAChangedPicture)
 {
     const Picture reference = readPngFile(std::string(QX_SOURCE_DIR) + "/tests/shell/reference/121.600.png");
     ASSERT_EQ(reference.width, 320);
-    Agreement same = compare(reference, reference);
+    Agreement same = compare(reference, reference, 8);
     EXPECT_EQ(same.meanLevels, 0.0);
     EXPECT_EQ(same.farShare, 0.0);
 
@@ -123,12 +82,12 @@ TEST(PictureAgreement, TheComparisonCatchesAChangedPicture)
         for (int x = 0; x < changed.width; ++x)
             for (int c = 0; c < 3; ++c)
                 changed.rgba[(size_t(y) * changed.width + x) * 4 + c] = 255;
-    EXPECT_GT(compare(changed, reference).farShare, 0.005);
+    EXPECT_GT(compare(changed, reference, 8).farShare, 0.005);
 
     Picture brighter = reference;
     for (unsigned char& v : brighter.rgba)
         v = static_cast<unsigned char>(std::min(255, v + 2));
-    EXPECT_GT(compare(brighter, reference).meanLevels, 1.0);
+    EXPECT_GT(compare(brighter, reference, 8).meanLevels, 1.0);
 }
 
 } // namespace

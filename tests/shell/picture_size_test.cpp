@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+using testsupport::Agreement;
+using testsupport::areaAverage;
+using testsupport::compare;
 using testsupport::Picture;
 using testsupport::readPngFile;
 
@@ -36,51 +39,6 @@ const std::string kStep = " --step 0.1";
 constexpr bool kSanitized = false;
 const std::string kStep = "";
 #endif
-
-// The picture shrunk by a whole factor, each pixel the rounded mean of
-// factor x factor.
-Picture areaAverage(const Picture& full, int factor)
-{
-    Picture small;
-    small.width = full.width / factor;
-    small.height = full.height / factor;
-    small.rgba.resize(size_t(small.width) * small.height * 4);
-    const int n = factor * factor;
-    for (int y = 0; y < small.height; ++y)
-        for (int x = 0; x < small.width; ++x)
-            for (int c = 0; c < 4; ++c) {
-                int sum = 0;
-                for (int dy = 0; dy < factor; ++dy)
-                    for (int dx = 0; dx < factor; ++dx)
-                        sum += full.rgba[(size_t(factor * y + dy) * full.width + factor * x + dx) * 4 + c];
-                small.rgba[(size_t(y) * small.width + x) * 4 + c] = static_cast<unsigned char>((sum + n / 2) / n);
-            }
-    return small;
-}
-
-struct Agreement {
-    double meanLevels = 0; // mean absolute difference over the colour channels
-    double farShare = 0;   // share of pixels with a channel more than 24 levels off
-};
-
-Agreement compare(const Picture& a, const Picture& b)
-{
-    Agreement result;
-    const size_t pixels = size_t(a.width) * a.height;
-    long long total = 0, far = 0;
-    for (size_t p = 0; p < pixels; ++p) {
-        int worst = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int d = std::abs(int(a.rgba[p * 4 + c]) - int(b.rgba[p * 4 + c]));
-            total += d;
-            worst = std::max(worst, d);
-        }
-        far += worst > 24;
-    }
-    result.meanLevels = double(total) / double(pixels * 3);
-    result.farShare = double(far) / double(pixels);
-    return result;
-}
 
 // "Close". At 640x480 a one-pixel line drawn at twice the resolution lands
 // two rows that may straddle the averaged blocks: half its light in each of
@@ -147,8 +105,8 @@ TEST_P(AtTwiceTheSize, LooksAsAt640x480)
         ASSERT_EQ(a.height, 480);
         ASSERT_EQ(b.width, 1280);
         ASSERT_EQ(b.height, 960);
-        const Agreement at640 = compare(a, areaAverage(b, 2));
-        const Agreement at320 = compare(areaAverage(a, 2), areaAverage(b, 4));
+        const Agreement at640 = compare(a, areaAverage(b, 2), 24);
+        const Agreement at320 = compare(areaAverage(a, 2), areaAverage(b, 4), 24);
         std::printf("%s at %s s: 1280x960 averaged down against 640x480: at 640x480 mean %.2f levels, "
                     "%.2f %% of pixels off by more than 24; at 320x240 mean %.2f, %.2f %%\n",
                     m.name, t, at640.meanLevels, at640.farShare * 100, at320.meanLevels,
@@ -181,7 +139,7 @@ TEST(PictureSize, TheEsPathScalesAsTheDesktopDoes)
         const Picture b = readPngFile(folder + "/es/" + t + ".png");
         ASSERT_EQ(b.width, 1280);
         ASSERT_EQ(b.height, 960);
-        const Agreement agreement = compare(areaAverage(a, 2), areaAverage(b, 2));
+        const Agreement agreement = compare(areaAverage(a, 2), areaAverage(b, 2), 24);
         EXPECT_LE(agreement.meanLevels, 2.0);
         EXPECT_LE(agreement.farShare, 0.01);
     }

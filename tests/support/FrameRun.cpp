@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -60,6 +61,44 @@ Picture readPngFile(const std::string& path)
     picture.height = static_cast<int>(image.height);
     picture.rgba = std::move(pixels);
     return picture;
+}
+
+Picture areaAverage(const Picture& full, int factor)
+{
+    Picture small;
+    small.width = full.width / factor;
+    small.height = full.height / factor;
+    small.rgba.resize(size_t(small.width) * small.height * 4);
+    const int n = factor * factor;
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < factor; ++dy)
+                    for (int dx = 0; dx < factor; ++dx)
+                        sum += full.rgba[(size_t(factor * y + dy) * full.width + factor * x + dx) * 4 + c];
+                small.rgba[(size_t(y) * small.width + x) * 4 + c] = static_cast<unsigned char>((sum + n / 2) / n);
+            }
+    return small;
+}
+
+Agreement compare(const Picture& a, const Picture& b, int farLevels)
+{
+    Agreement result;
+    const size_t pixels = size_t(a.width) * a.height;
+    long long total = 0, far = 0;
+    for (size_t p = 0; p < pixels; ++p) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int d = std::abs(int(a.rgba[p * 4 + c]) - int(b.rgba[p * 4 + c]));
+            total += d;
+            worst = std::max(worst, d);
+        }
+        far += worst > farLevels;
+    }
+    result.meanLevels = double(total) / double(pixels * 3);
+    result.farShare = double(far) / double(pixels);
+    return result;
 }
 
 } // namespace testsupport

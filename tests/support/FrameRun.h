@@ -27,4 +27,17 @@ struct Picture {
 };
 Picture readPngFile(const std::string& path);
 
+// The picture shrunk by a whole factor, each pixel the rounded mean of
+// factor x factor.
+Picture areaAverage(const Picture& full, int factor);
+
+// How far two pictures of one size are apart: the mean absolute difference
+// over the colour channels, and the share of pixels with a channel more
+// than farLevels off.
+struct Agreement {
+    double meanLevels = 0;
+    double farShare = 0;
+};
+Agreement compare(const Picture& a, const Picture& b, int farLevels);
+
 } // namespace testsupport
